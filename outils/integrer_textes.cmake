@@ -1,0 +1,22 @@
+# Writes the stored texts into a C++ source and its header: one constant per file,
+# named after the file (POLITESSE.txt gives copilote::textes::POLITESSE).
+get_filename_component(dossier "${SORTIE}" DIRECTORY)
+set(entete "// Generated from src/copilote/textes/*.txt.\n#pragma once\n#include <string_view>\n\nnamespace copilote::textes {\n")
+set(source "// Generated from src/copilote/textes/*.txt.\n#include \"copilote/textes.hpp\"\n\nnamespace copilote::textes {\n")
+foreach(fichier ${SOURCES})
+  get_filename_component(nom "${fichier}" NAME_WE)
+  file(READ "${fichier}" octets HEX)
+  # An editor's final line feed is not part of the text.
+  string(REGEX REPLACE "0a$" "" octets "${octets}")
+  string(LENGTH "${octets}" longueur)
+  math(EXPR longueur "${longueur} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," octets "${octets}")
+  string(APPEND entete "extern const std::string_view ${nom};\n")
+  string(APPEND source "namespace {\nconstexpr char octets_${nom}[] = {${octets}'\\0'};\n}\nconst std::string_view ${nom}{octets_${nom}, ${longueur}};\n")
+endforeach()
+string(APPEND entete "}  // namespace copilote::textes\n")
+string(APPEND source "}  // namespace copilote::textes\n")
+file(WRITE "${dossier}/copilote/textes.hpp.tmp" "${entete}")
+file(COPY_FILE "${dossier}/copilote/textes.hpp.tmp" "${dossier}/copilote/textes.hpp" ONLY_IF_DIFFERENT)
+file(REMOVE "${dossier}/copilote/textes.hpp.tmp")
+file(WRITE "${SORTIE}" "${source}")

@@ -1,0 +1,55 @@
+"""Prints the project's benchmarks, one row each (see ./mesurer)."""
+
+import importlib.util
+import json
+import sys
+from pathlib import Path
+
+DOSSIER = Path(__file__).parent / "mesures"
+sys.path.insert(0, str(DOSSIER))
+
+from commun import Mesure  # noqa: E402
+
+
+def toutes_les_mesures() -> list[Mesure]:
+    mesures = []
+    for fichier in sorted(DOSSIER.glob("*.py")):
+        if fichier.stem == "commun":
+            continue
+        spec = importlib.util.spec_from_file_location(f"mesures_{fichier.stem}", fichier)
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        mesures.extend(module.MESURES)
+    return mesures
+
+
+def main(arguments: list[str]) -> int:
+    en_json = "--json" in arguments
+    noms = [a for a in arguments if a != "--json"]
+    mesures = toutes_les_mesures()
+    connus = {m.nom for m in mesures}
+    inconnus = [n for n in noms if n not in connus]
+    if inconnus:
+        print(f"Mesure inconnue : {', '.join(inconnus)}. Connues : {', '.join(sorted(connus))}.")
+        return 2
+    tout_tenu = True
+    for mesure in mesures:
+        if noms and mesure.nom not in noms:
+            continue
+        valeur = mesure.executer()
+        tenu = None if mesure.cible is None else valeur < mesure.cible
+        tout_tenu = tout_tenu and tenu is not False
+        if en_json:
+            ligne = {"nom": mesure.nom, "valeur": round(valeur, 3), "unite": mesure.unite,
+                     "cible": mesure.cible, "tenu": tenu}
+            print(json.dumps(ligne, ensure_ascii=False), flush=True)
+        else:
+            cible = "—" if mesure.cible is None else f"< {mesure.cible:g} {mesure.unite}"
+            verdict = {None: "référence", True: "tenu", False: "NON TENU"}[tenu]
+            print(f"{mesure.nom:<28} {valeur:>10.3f} {mesure.unite:<3} {cible:>12}   {verdict}",
+                  flush=True)
+    return 0 if tout_tenu else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

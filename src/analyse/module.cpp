@@ -1,0 +1,3 @@
+#include "hote/face.hpp"
+
+NB_MODULE(analyse, module) { hote::preparer_module(module); }

@@ -1,0 +1,9 @@
+// The face of `copilote`, the application module. Loading it imports its siblings and
+// packages in a fixed order, then registers each subject's names.
+#include "copilote/module.hpp"
+
+NB_MODULE(copilote, module) {
+  hote::preparer_module(module);
+  copilote::enregistrer_reglages(module);
+  copilote::enregistrer_langue(module);
+}

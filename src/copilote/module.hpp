@@ -1,0 +1,13 @@
+#pragma once
+
+// The registration functions of the face of `copilote`, one per subject.
+#include "hote/face.hpp"
+
+namespace copilote {
+
+/// Imports, paths, version, modes and the settings tables.
+void enregistrer_reglages(nb::module_& module);
+/// Normal forms and the French text tests.
+void enregistrer_langue(nb::module_& module);
+
+}  // namespace copilote

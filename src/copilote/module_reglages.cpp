@@ -1,0 +1,7 @@
+#include "copilote/module.hpp"
+
+namespace copilote {
+
+void enregistrer_reglages(nb::module_&) {}
+
+}  // namespace copilote

@@ -1,0 +1,4 @@
+// The module `liens`. Its functions arrive with the work that needs them.
+#include "hote/face.hpp"
+
+NB_MODULE(liens, module) { hote::preparer_module(module); }

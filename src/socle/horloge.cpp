@@ -1,0 +1,62 @@
+#include "socle/horloge.hpp"
+
+#include <atomic>
+#include <thread>
+
+namespace socle {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::atomic<bool> simulee{false};
+std::atomic<Instant::rep> instant_simule{0};
+std::atomic<Date::rep> date_simulee{0};
+
+// A simulated wait looks at the clock this often, in real time.
+constexpr auto PAS_SIMULE = 1ms;
+
+}  // namespace
+
+Instant Horloge::maintenant() {
+  if (simulee) return Instant(Duree(instant_simule.load()));
+  return std::chrono::steady_clock::now();
+}
+
+Date Horloge::date() {
+  if (simulee) return Date(Date::duration(date_simulee.load()));
+  return std::chrono::system_clock::now();
+}
+
+bool Horloge::dormir(Duree duree, std::stop_token arret) {
+  std::mutex verrou;
+  std::condition_variable_any cv;
+  std::unique_lock garde(verrou);
+  attendre(cv, garde, maintenant() + duree, arret, [] { return false; });
+  return !arret.stop_requested();
+}
+
+bool Horloge::attendre(std::condition_variable_any& cv, std::unique_lock<std::mutex>& verrou,
+                       Instant echeance, std::stop_token arret,
+                       const std::function<bool()>& condition) {
+  if (!simulee) return cv.wait_until(verrou, arret, echeance, condition);
+  while (true) {
+    if (condition()) return true;
+    if (arret.stop_requested() || maintenant() >= echeance) return condition();
+    cv.wait_for(verrou, arret, PAS_SIMULE, condition);
+  }
+}
+
+void Horloge::simuler() {
+  instant_simule = std::chrono::steady_clock::now().time_since_epoch().count();
+  date_simulee = std::chrono::system_clock::now().time_since_epoch().count();
+  simulee = true;
+}
+
+void Horloge::avancer(Duree duree) {
+  instant_simule += duree.count();
+  date_simulee += std::chrono::duration_cast<Date::duration>(duree).count();
+}
+
+void Horloge::reelle() { simulee = false; }
+
+}  // namespace socle
