@@ -9,10 +9,12 @@ set -euo pipefail
 racine=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 monde=$(mktemp -d -t tavelune-monde.XXXXXX)
 pid_ecran=""
+pid_bus=""
 
 finir() {
 	"$racine/outils/serveur-son.sh" stop "$monde/son" >/dev/null 2>&1 || true
 	[ -n "$pid_ecran" ] && kill "$pid_ecran" 2>/dev/null || true
+	[ -n "$pid_bus" ] && kill "$pid_bus" 2>/dev/null || true
 	rm -rf "$monde"
 }
 trap finir EXIT
@@ -33,6 +35,11 @@ done
 	exit 1
 }
 
+# A private session bus, for the credential store.
+dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
+	3>"$monde/bus" 4>"$monde/bus.pid" 2>/dev/null
+pid_bus=$(cat "$monde/bus.pid")
+
 variables=(
 	HOME="$monde/home"
 	PATH="$racine/.venv/bin:/usr/bin:/bin"
@@ -49,13 +56,13 @@ variables=(
 	PULSE_CLIENTCONFIG="$PULSE_CLIENTCONFIG"
 	PULSE_COOKIE="$PULSE_COOKIE"
 	SON_DE_TEST_PID="$SON_DE_TEST_PID"
+	DBUS_SESSION_BUS_ADDRESS="$(cat "$monde/bus")"
 	TAVELUNE_RACINE="$racine"
 )
 for nom in ${ISOLER_GARDER:-}; do
 	[ -n "${!nom+x}" ] && variables+=("$nom=${!nom}")
 done
 
-# One line on standard input creates and unlocks an empty keyring in the private session bus.
-env -i "${variables[@]}" dbus-run-session -- sh -c \
-	'echo | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$@"' \
-	sh "$@"
+# One line on standard input creates and unlocks an empty keyring on the private bus.
+echo | env -i "${variables[@]}" gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+env -i "${variables[@]}" "$@"

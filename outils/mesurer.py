@@ -40,14 +40,21 @@ def main(arguments: list[str]) -> int:
         tenu = None if mesure.cible is None else valeur < mesure.cible
         tout_tenu = tout_tenu and tenu is not False
         if en_json:
-            ligne = {"nom": mesure.nom, "valeur": round(valeur, 3), "unite": mesure.unite,
-                     "cible": mesure.cible, "tenu": tenu}
+            ligne = {
+                "nom": mesure.nom,
+                "valeur": round(valeur, 3),
+                "unite": mesure.unite,
+                "cible": mesure.cible,
+                "tenu": tenu,
+            }
             print(json.dumps(ligne, ensure_ascii=False), flush=True)
         else:
             cible = "—" if mesure.cible is None else f"< {mesure.cible:g} {mesure.unite}"
             verdict = {None: "référence", True: "tenu", False: "NON TENU"}[tenu]
-            print(f"{mesure.nom:<28} {valeur:>10.3f} {mesure.unite:<3} {cible:>12}   {verdict}",
-                  flush=True)
+            print(
+                f"{mesure.nom:<28} {valeur:>10.3f} {mesure.unite:<3} {cible:>12}   {verdict}",
+                flush=True,
+            )
     return 0 if tout_tenu else 1
 
 

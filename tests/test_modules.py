@@ -4,8 +4,18 @@ import importlib
 import subprocess
 import sys
 
-MODULES = ["analyse", "plateforme", "moteurs", "signature", "beta", "merlune", "copilote",
-           "agenda", "liens", "verification"]
+MODULES = [
+    "analyse",
+    "plateforme",
+    "moteurs",
+    "signature",
+    "beta",
+    "merlune",
+    "copilote",
+    "agenda",
+    "liens",
+    "verification",
+]
 
 
 def test_chaque_module_se_charge():

@@ -1,0 +1,43 @@
+#include "copilote/chemins.hpp"
+
+#include <stdexcept>
+
+#include "socle/fichiers.hpp"
+
+namespace copilote {
+namespace {
+
+Chemins& courants() {
+  static Chemins valeurs;
+  return valeurs;
+}
+
+}  // namespace
+
+Chemins calculer_chemins(const Lancement& lancement,
+                         const std::function<std::filesystem::path()>& dossier_plateforme) {
+  Chemins c;
+  c.ici = lancement.ici;
+  c.emballe = lancement.emballe;
+  // Installed, the resources sit in their own folder beside the modules.
+  c.ressources = lancement.emballe ? lancement.dossier_emballe : lancement.ici / "tavelune-ressources";
+  if (!lancement.donnees_demandees.empty())
+    c.donnees = socle::chemin(lancement.donnees_demandees);
+  else if (lancement.emballe)
+    c.donnees = dossier_plateforme();
+  else
+    c.donnees = lancement.ici;
+  std::filesystem::create_directories(c.donnees);
+  c.prefs = c.donnees / "reglages.json";
+  c.cache = c.donnees / "cache";
+  c.cache_fiches = c.cache / "fiches.json";
+  c.appels = c.donnees / "appels";
+  c.consommation = c.donnees / "consommation.jsonl";
+  return c;
+}
+
+void fixer_chemins(Chemins valeurs) { courants() = std::move(valeurs); }
+
+const Chemins& chemins() { return courants(); }
+
+}  // namespace copilote
