@@ -6,7 +6,8 @@ import sys
 from pathlib import Path
 
 DOSSIER = Path(__file__).parent / "mesures"
-sys.path.insert(0, str(DOSSIER))
+# Last, so that a file named after a module (mesures/analyse.py) does not hide that module.
+sys.path.append(str(DOSSIER))
 
 from commun import Mesure  # noqa: E402
 
