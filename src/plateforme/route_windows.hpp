@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "hote/python.hpp"
+#include "plateforme/bureau.hpp"
+
+/// The Windows road: WASAPI loopback and the Windows services through the foreign-function
+/// facility. Built on every system; the module takes it on Windows.
+namespace plateforme::route_windows {
+
+inline constexpr std::string_view API_MICRO = "MME";
+inline constexpr std::string_view EXECUTABLE_CLAUDE = "claude.exe";
+
+hote::Objet enregistreur_sortie(int taux, std::string_view nom);
+std::string verifier_capture();
+
+void ouvrir(std::string_view cible);
+bool une_seule_instance();
+void identite_appli();
+int largeur_ecran();
+ZoneDeTravail zone_de_travail();
+void arrondir_fenetre(const hote::Objet& fenetre);
+
+}  // namespace plateforme::route_windows

@@ -1,0 +1,140 @@
+"""Where copilote keeps its data and finds its resources, and its settings tables."""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+import pytest
+
+import copilote
+
+
+def charger(script, **environnement):
+    """Runs `script` in a fresh interpreter, after `prelude`, and returns what it prints."""
+    import os
+
+    env = {**os.environ, **environnement}
+    for nom, valeur in environnement.items():
+        if valeur is None:
+            env.pop(nom)
+    sortie = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True)
+    assert sortie.returncode == 0, sortie.stderr
+    return sortie.stdout.strip()
+
+
+def test_donnees_selon_le_lancement(tmp_path):
+    demande = tmp_path / "a" / "b" / "donnees"
+    imprime = "import copilote; print(copilote.DONNEES, copilote.DONNEES.is_dir())"
+    assert charger(imprime, TAVELUNE_DONNEES=str(demande)) == f"{demande} True"
+    # Empty counts as unset: not packaged, the data stay beside the modules.
+    assert charger(imprime, TAVELUNE_DONNEES="") == f"{copilote.ICI} True"
+
+
+EMBALLE = """
+import sys
+sys.frozen = True
+sys._MEIPASS = {ressources!r}
+import plateforme
+{avant}
+import copilote
+print(copilote.EMBALLE, copilote.RESSOURCES, copilote.DONNEES, copilote.DONNEES.is_dir())
+"""
+
+
+def test_lancement_emballe(tmp_path):
+    ressources = tmp_path / "paquet"
+    ressources.mkdir()
+    appdata = tmp_path / "appdata"
+    script = EMBALLE.format(ressources=str(ressources), avant="")
+    attendu = f"True {ressources} {appdata / 'Tavelune'} True"
+    assert charger(script, TAVELUNE_DONNEES=None, APPDATA=str(appdata)) == attendu
+
+    # The chosen folder wins: the platform is not even asked.
+    refuse = "def refus(): raise AssertionError('demandé')\nplateforme.dossier_donnees = refus"
+    script = EMBALLE.format(ressources=str(ressources), avant=refuse)
+    choisi = tmp_path / "choisi"
+    assert charger(script, TAVELUNE_DONNEES=str(choisi)) == f"True {ressources} {choisi} True"
+
+
+def test_chemins_derives():
+    d = copilote.DONNEES
+    assert (copilote.PREFS, copilote.CACHE, copilote.CACHE_FICHES) == (
+        d / "reglages.json",
+        d / "cache",
+        d / "cache" / "fiches.json",
+    )
+    assert (copilote.APPELS, copilote.CONSOMMATION) == (d / "appels", d / "consommation.jsonl")
+    assert copilote.VERSION == "0.7.4 bêta"
+
+
+def test_un_paquet_manquant_empeche_le_chargement():
+    script = (
+        "import sys; sys.modules['webview'] = None\n"
+        "try:\n    import copilote\nexcept ImportError:\n"
+        "    print('copilote' in sys.modules)"
+    )
+    assert charger(script) == "False"
+
+
+def test_modes():
+    assert list(copilote.MODES) == ["commercial", "entretien", "recrutement", "reunion"]
+    attendues = ["consignes", "connaissances", "titre", "usage", "nom", "le", "du"]
+    for cle, mode in copilote.MODES.items():
+        pause = ["pause_demandes"] if cle in ("recrutement", "reunion") else []
+        assert list(mode) == attendues + pause + ["echauffement"]
+        assert mode["connaissances"] == f"connaissances/{cle}"
+    assert copilote.MODES["recrutement"]["pause_demandes"] == 30
+    assert copilote.MODES["reunion"]["pause_demandes"] == 600
+    assert copilote.MODES["reunion"]["du"] == "de l'interlocuteur"
+    assert copilote.LIMITE_CONTEXTE == {"claude_code": 300000, "api": 300000, "compatible": 40000}
+    assert list(copilote.REGISTRES) == ["auto", "vous", "tu"]
+
+
+@pytest.mark.parametrize(
+    "texte, phrases",
+    [
+        ("Oui. Non", ["Oui.", "Non"]),
+        ("Vraiment?Oui. Bien", ["Vraiment?Oui.", "Bien"]),
+        ("Attends…  voilà ! Fin", ["Attends…", "voilà !", "Fin"]),
+    ],
+)
+def test_fin_de_phrase(texte, phrases):
+    assert copilote.FIN_DE_PHRASE.split(texte) == phrases
+
+
+def test_motifs_sont_ceux_de_l_interpreteur():
+    assert isinstance(copilote.LIGNE_JOURNAL, re.Pattern)
+    assert copilote.MOTS_CLES_FICHE.flags & re.IGNORECASE
+    assert copilote.LIGNE_JOURNAL.match("[09:05:00] Client : Bonjour").groups() == (
+        "09:05:00",
+        "Client : Bonjour",
+    )
+    assert copilote.IDENTIFIANT_ECHANGE.match("2026-12-29_0930")
+    assert not copilote.IDENTIFIANT_ECHANGE.match("../2026-12-29_093000")
+    assert copilote.GRILLE.match("#### « Pourquoi nous ? »").group(1) == "Pourquoi nous ?"
+
+
+@pytest.mark.parametrize(
+    "texte, intention",
+    [
+        ("Pourquoi voulez-vous changer d'entreprise ?", "depart"),
+        ("Pourquoi voulez-vous changer d’entreprise ?", "depart"),
+        ("Pourquoi changer de boîte maintenant ?", "depart"),
+        ("Pourquoi partez-vous ?", "depart"),
+        ("Quelles sont vos prétentions ?", "salaire"),
+        ("Citez-moi vos points forts", "forces"),
+        ("Un axe d'amélioration ?", "faiblesses"),
+        ("Présentez-vous en quelques mots", "presentation"),
+        ("Parle-moi un peu de toi", "presentation"),
+    ],
+)
+def test_intentions(texte, intention):
+    trouvees = [cle for cle, motif in copilote.INTENTIONS.items() if motif.search(texte)]
+    assert trouvees == [intention]
+
+
+def test_intention_absente():
+    phrase = "Nous partons de Lyon à dix heures"
+    assert not any(motif.search(phrase) for motif in copilote.INTENTIONS.values())
