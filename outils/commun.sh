@@ -104,3 +104,14 @@ actualiser() {
 		exit 1
 	}
 }
+
+# The speech and sentence models, built from their publishers' weights into a folder outside
+# the clone: small and the sentence model for the application, tiny for the tests. The
+# libraries then load them from there by name, without the network.
+modeles() {
+	TAVELUNE_MODELES=$(realpath -m "${TAVELUNE_MODELES:-$HOME/.cache/tavelune/modeles}")
+	env -u HF_HUB_OFFLINE "$venv/bin/python" "$racine/outils/modeles.py" "$TAVELUNE_MODELES" \
+		small embeddings tiny || exit 1
+	export TAVELUNE_MODELES HF_HUB_CACHE="$TAVELUNE_MODELES" FASTEMBED_CACHE_PATH="$TAVELUNE_MODELES"
+	export HF_HUB_OFFLINE=1
+}
