@@ -123,12 +123,10 @@ assert repere_python(RANGEE_COURTE) == analyse.repere(RANGEE_COURTE)
 
 MESURES = [
     Mesure("demandes", "µs", lambda: chronometrer(lambda: analyse.demandes(PHRASE), "µs"), 15),
-    Mesure("demandes (Python)", "µs", lambda: chronometrer(lambda: demandes_python(PHRASE), "µs")),
+    Mesure("demandes_python", "µs", lambda: chronometrer(lambda: demandes_python(PHRASE), "µs")),
+    Mesure("repere", "ms", lambda: chronometrer(lambda: analyse.repere(RANGEE), "ms"), 10),
     Mesure(
-        "repere 4000 nombres", "ms", lambda: chronometrer(lambda: analyse.repere(RANGEE), "ms"), 10
-    ),
-    Mesure(
-        "repere 500 nombres (Python)",
+        "repere_python_500",
         "ms",
         lambda: chronometrer(lambda: repere_python(RANGEE_COURTE), "ms", essais=3),
     ),
