@@ -208,11 +208,42 @@ class Lecteur {
       std::int64_t valeur = 0;
       const auto [fin, erreur] = std::from_chars(ecrit.data(), ecrit.data() + ecrit.size(), valeur);
       if (erreur == std::errc() && fin == ecrit.data() + ecrit.size()) return valeur;
+      std::uint64_t positif = 0;
+      const auto [fin_positif, erreur_positif] =
+          std::from_chars(ecrit.data(), ecrit.data() + ecrit.size(), positif);
+      if (erreur_positif == std::errc() && fin_positif == ecrit.data() + ecrit.size())
+        return positif;
       // Beyond 64 bits the interpreter keeps an exact integer; a float is the nearest we hold.
     }
     double valeur = 0;
-    std::from_chars(ecrit.data(), ecrit.data() + ecrit.size(), valeur);
+    const auto [fin, erreur] = std::from_chars(ecrit.data(), ecrit.data() + ecrit.size(), valeur);
+    if (erreur == std::errc::result_out_of_range) return hors_limites(ecrit);
     return valeur;
+  }
+
+  /// What the interpreter reads for a number too large or too small for a double: an infinity
+  /// or a zero of its sign.
+  static double hors_limites(std::string_view ecrit) {
+    const bool negatif = ecrit.front() == '-';
+    const std::size_t e = ecrit.find_first_of("eE");
+    const std::string_view mantisse = ecrit.substr(0, e);
+    long long exposant = 0;
+    if (e != std::string_view::npos) {
+      std::string_view chiffres = ecrit.substr(e + 1);
+      const bool moins = chiffres.front() == '-';
+      if (chiffres.front() == '-' || chiffres.front() == '+') chiffres.remove_prefix(1);
+      std::from_chars(chiffres.data(), chiffres.data() + chiffres.size(), exposant);
+      if (moins) exposant = -exposant;
+    }
+    // The power of ten of the first significant digit.
+    const std::size_t point = mantisse.find('.');
+    const std::size_t premier = mantisse.find_first_of("123456789");
+    const std::size_t unites = point == std::string_view::npos ? mantisse.size() : point;
+    if (premier != std::string_view::npos)
+      exposant += premier < unites ? static_cast<long long>(unites - premier) - 1
+                                   : -static_cast<long long>(premier - unites);
+    const double grandeur = exposant > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    return negatif ? -grandeur : grandeur;
   }
 
   std::string_view texte_;

@@ -1,0 +1,94 @@
+"""The speech vocabulary of the documents and the word features of a text."""
+
+import pytest
+
+import copilote
+
+SERIE = " ".join(f"REF-{n}" for n in range(1, 12))
+
+
+@pytest.mark.parametrize(
+    ("texte", "attendu"),
+    [
+        ("", ""),
+        ("Le pipeline et le Pipeline", ""),
+        ("Pipeline, PIPELINE, pipeline-client", "Pipeline, PIPELINE"),
+        ("Élodie et Rémi, Rémi", "Rémi"),
+        ("UE, A4, B2B, AT&T, Jean-Pierre, ABCDEF1", "A4, B2B, AT&T, Jean-Pierre, ABCDEF1"),
+        ("CRM et Crm", "CRM, Crm"),
+        # Eleven codes of one prefix make one term, which comes first.
+        ("Ventes Ventes Ventes " + SERIE, "REF-, Ventes"),
+        (" ".join(f"REF-{n}" for n in range(1, 11)), ", ".join(f"REF-{n}" for n in range(1, 11))),
+        ("AB12 AB-13 " + " ".join(f"AB{n}" for n in range(20, 29)) + " AB12 AB12", "AB-"),
+        # Label names first, header names last, the most frequent first within a group.
+        (
+            "Dupont Dupont Martin\nClient : Dupont\nProduit : A ; Prix : 12 ; Stock : 3",
+            "Client, Produit, Dupont, Martin, Prix, Stock",
+        ),
+        ("Produit : A ; Client : B\nClient : C", "Produit, Client"),
+        ("Une étiquette bien trop longue pour être lue Xyz : Dupont", "Une, Xyz, Dupont"),
+        ("Client: Dupont", "Client, Dupont"),
+        ("Zeta Alpha Zeta Alpha Beta", "Zeta, Alpha, Beta"),
+    ],
+)
+def test_vocabulaire_des_documents(texte, attendu):
+    assert copilote.vocabulaire_des_documents(texte) == attendu
+
+
+def test_nombre_de_termes():
+    texte = "Alpha Beta Gamma Delta"
+    assert copilote.vocabulaire_des_documents(texte, 0) == ""
+    assert copilote.vocabulaire_des_documents(texte, nombre=2) == "Alpha, Beta"
+    assert copilote.vocabulaire_des_documents(texte, 99) == "Alpha, Beta, Gamma, Delta"
+
+
+@pytest.mark.parametrize(
+    ("fonction", "texte", "attendu"),
+    [
+        ("mots_longs", "", set()),
+        ("mots_longs", "Développement international", {"dévelo", "intern"}),
+        (
+            "codes",
+            "Le CRM et la norme ISO9001 en Q3, pas les CRMs ni 2024; B2B, 3G, iPhone15, éCRM, SAP_HANA",
+            {"crm", "iso9001", "q3", "b2b", "3g", "iphone15"},
+        ),
+        ("codes", "crm et Crm", set()),
+        ("quantites", "trois semaines", {"3#semain"}),
+        ("quantites", "Budget : 0500", {"500#budget"}),
+        ("quantites", "0 euros et 12 salariés", {"0#euro", "12#salari"}),
+        ("quantites", "une équipe de 25 développeurs", {"1#equipe", "25#develo"}),
+        ("quantites", "3 bureaux, 5 ans, douze mois", {"3#bureau"}),
+        ("quantites", "5 000 euros", {"0#euro"}),
+        ("quantites", "deux fois, trois autres", set()),  # stop words once "s" is gone
+        ("mots_entiers", "2024 ou 0042 ou 07", {"2024", "42"}),
+        (
+            "mots_entiers",
+            "Le CRM pour 3 bureaux avec une équipe",
+            {"crm", "3#bureau", "bureaux", "1#equipe", "équipe"},
+        ),
+        ("mots_distinctifs", "Qualité du service client", {"qualit", "servic", "client"}),
+        ("mots_distinctifs", "Nous avons un CRM", {"crm"}),
+    ],
+)
+def test_traits(fonction, texte, attendu):
+    assert getattr(copilote, fonction)(texte) == attendu
+
+
+def test_tables_des_traits():
+    assert list(copilote._CHIFFRES.items()) == [
+        ("un", "1"),
+        ("une", "1"),
+        ("deux", "2"),
+        ("trois", "3"),
+        ("quatre", "4"),
+        ("cinq", "5"),
+        ("six", "6"),
+        ("sept", "7"),
+        ("huit", "8"),
+        ("neuf", "9"),
+        ("dix", "10"),
+    ]
+    assert copilote._QUANTITE.pattern == (
+        r"\b(\d+|un|une|deux|trois|quatre|cinq|six|sept|huit|neuf|dix)\s+([a-zà-ÿ]{4,})"
+        r"|\b([a-zà-ÿ]{4,})\s*:\s*(\d+)\b"
+    )
