@@ -20,7 +20,8 @@ Chemins calculer_chemins(const Lancement& lancement,
   c.ici = lancement.ici;
   c.emballe = lancement.emballe;
   // Installed, the resources sit in their own folder beside the modules.
-  c.ressources = lancement.emballe ? lancement.dossier_emballe : lancement.ici / "tavelune-ressources";
+  c.ressources =
+      lancement.emballe ? lancement.dossier_emballe : lancement.ici / "tavelune-ressources";
   if (!lancement.donnees_demandees.empty())
     c.donnees = socle::chemin(lancement.donnees_demandees);
   else if (lancement.emballe)
@@ -36,8 +37,12 @@ Chemins calculer_chemins(const Lancement& lancement,
   return c;
 }
 
-void fixer_chemins(Chemins valeurs) { courants() = std::move(valeurs); }
+void fixer_chemins(Chemins valeurs) {
+  courants() = std::move(valeurs);
+}
 
-const Chemins& chemins() { return courants(); }
+const Chemins& chemins() {
+  return courants();
+}
 
 }  // namespace copilote

@@ -9,15 +9,15 @@ namespace copilote {
 /// Where the application finds its resources and keeps its data. Fixed once, when the module
 /// loads, then only read.
 struct Chemins {
-  std::filesystem::path ici;          ///< the folder of the modules
-  bool emballe = false;               ///< a packaged application
-  std::filesystem::path ressources;   ///< pages, icon, packs/, modeles/ (read only)
-  std::filesystem::path donnees;      ///< the user's data folder; exists once loaded
-  std::filesystem::path prefs;        ///< reglages.json
+  std::filesystem::path ici;         ///< the folder of the modules
+  bool emballe = false;              ///< a packaged application
+  std::filesystem::path ressources;  ///< pages, icon, packs/, modeles/ (read only)
+  std::filesystem::path donnees;     ///< the user's data folder; exists once loaded
+  std::filesystem::path prefs;       ///< reglages.json
   std::filesystem::path cache;
-  std::filesystem::path cache_fiches; ///< cache/fiches.json
-  std::filesystem::path appels;       ///< the exchange journals
-  std::filesystem::path consommation; ///< consommation.jsonl
+  std::filesystem::path cache_fiches;  ///< cache/fiches.json
+  std::filesystem::path appels;        ///< the exchange journals
+  std::filesystem::path consommation;  ///< consommation.jsonl
 };
 
 /// What the host tells about the run, from which the paths follow.

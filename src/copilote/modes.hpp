@@ -12,22 +12,20 @@ struct Mode {
   std::string_view consignes;      ///< the AI instruction template ({contexte}, {style})
   std::string_view connaissances;  ///< default knowledge folder, relative to the data folder
   std::string_view titre;
-  std::string_view usage;          ///< short label beside meetings and in the call alert
-  std::string_view nom;            ///< the other party's label in journal lines
-  std::string_view le;             ///< the other party with its article
-  std::string_view du;             ///< … with « de » joined to the article
+  std::string_view usage;             ///< short label beside meetings and in the call alert
+  std::string_view nom;               ///< the other party's label in journal lines
+  std::string_view le;                ///< the other party with its article
+  std::string_view du;                ///< … with « de » joined to the article
   std::optional<int> pause_demandes;  ///< seconds between two « À demander », if the mode sets it
-  std::string_view echauffement;   ///< the warm-up question of the AI session
+  std::string_view echauffement;      ///< the warm-up question of the AI session
 };
 
 // The instruction templates are written with the documents that they describe.
 inline constexpr std::array<Mode, 4> MODES{{
     {"commercial", "", "connaissances/commercial", "Appel commercial", "Vente", "Client",
-     "le client", "du client", std::nullopt,
-     "Pouvez-vous me présenter votre offre en deux mots ?"},
+     "le client", "du client", std::nullopt, "Pouvez-vous me présenter votre offre en deux mots ?"},
     {"entretien", "", "connaissances/entretien", "Entretien", "Entretien", "Recruteur",
-     "le recruteur", "du recruteur", std::nullopt,
-     "Pouvez-vous vous présenter en quelques mots ?"},
+     "le recruteur", "du recruteur", std::nullopt, "Pouvez-vous vous présenter en quelques mots ?"},
     {"recrutement", "", "connaissances/recrutement", "Entretien de recrutement", "Recrutement",
      "Candidat", "le candidat", "du candidat", 30, "Quelles sont les missions au quotidien ?"},
     {"reunion", "", "connaissances/reunion", "Réunion", "Réunion", "Interlocuteur",

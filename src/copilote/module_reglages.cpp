@@ -17,7 +17,9 @@
 namespace copilote {
 namespace {
 
-nb::str texte(std::string_view valeur) { return nb::str(valeur.data(), valeur.size()); }
+nb::str texte(std::string_view valeur) {
+  return nb::str(valeur.data(), valeur.size());
+}
 
 template <std::size_t N>
 nb::tuple tuple_de(const std::array<std::string_view, N>& valeurs) {

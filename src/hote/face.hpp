@@ -29,8 +29,7 @@ struct type_caster<std::string> {
   }
 };
 
-inline bool type_caster<std::string>::from_python(handle source, uint8_t,
-                                                  cleanup_list*) noexcept {
+inline bool type_caster<std::string>::from_python(handle source, uint8_t, cleanup_list*) noexcept {
   if (!PyUnicode_Check(source.ptr())) return false;
   Py_ssize_t taille = 0;
   if (const char* utf8 = PyUnicode_AsUTF8AndSize(source.ptr(), &taille)) {
@@ -109,8 +108,8 @@ inline nb::object vers_python(const socle::Json& valeur) {
     }
     case Type::string: {
       const auto& texte = valeur.get_ref<const std::string&>();
-      return nb::steal(PyUnicode_DecodeUTF8(texte.data(), static_cast<Py_ssize_t>(texte.size()),
-                                            "replace"));
+      return nb::steal(
+          PyUnicode_DecodeUTF8(texte.data(), static_cast<Py_ssize_t>(texte.size()), "replace"));
     }
     case Type::boolean:
       return nb::bool_(valeur.get<bool>());
@@ -141,9 +140,12 @@ inline socle::Json depuis_python(nb::handle valeur) {
     socle::Json objet = socle::Json::object();
     for (auto [cle, element] : nb::borrow<nb::dict>(valeur)) {
       std::string texte_cle;
-      if (PyUnicode_Check(cle.ptr())) texte_cle = nb::cast<std::string>(cle);
-      else if (cle.is_none()) texte_cle = "null";
-      else if (PyBool_Check(cle.ptr())) texte_cle = cle.ptr() == Py_True ? "true" : "false";
+      if (PyUnicode_Check(cle.ptr()))
+        texte_cle = nb::cast<std::string>(cle);
+      else if (cle.is_none())
+        texte_cle = "null";
+      else if (PyBool_Check(cle.ptr()))
+        texte_cle = cle.ptr() == Py_True ? "true" : "false";
       else if (PyLong_Check(cle.ptr()) || PyFloat_Check(cle.ptr()))
         texte_cle = nb::cast<std::string>(nb::repr(cle));
       else
@@ -172,7 +174,11 @@ inline nb::object motif_python(const socle::Motif& motif) {
 }
 
 /// An interpreter object held by C++ (see hote::Objet), back as a nanobind object.
-inline nb::object vers_python(const Objet& objet) { return nb::borrow(objet.pointeur()); }
-inline Objet depuis_python_objet(nb::handle objet) { return Objet::emprunter(objet.ptr()); }
+inline nb::object vers_python(const Objet& objet) {
+  return nb::borrow(objet.pointeur());
+}
+inline Objet depuis_python_objet(nb::handle objet) {
+  return Objet::emprunter(objet.ptr());
+}
 
 }  // namespace hote

@@ -40,7 +40,9 @@ Objet::~Objet() {
   Py_DECREF(objet_);
 }
 
-PyObjet* Objet::lacher() { return std::exchange(objet_, nullptr); }
+PyObjet* Objet::lacher() {
+  return std::exchange(objet_, nullptr);
+}
 
 ErreurPython::ErreurPython(Objet exception, std::string classe, std::string message)
     : std::runtime_error(std::move(message)),
@@ -48,7 +50,9 @@ ErreurPython::ErreurPython(Objet exception, std::string classe, std::string mess
       classe_(std::move(classe)) {}
 
 AvecGil::AvecGil() : etat_(static_cast<int>(PyGILState_Ensure())) {}
-AvecGil::~AvecGil() { PyGILState_Release(static_cast<PyGILState_STATE>(etat_)); }
+AvecGil::~AvecGil() {
+  PyGILState_Release(static_cast<PyGILState_STATE>(etat_));
+}
 
 SansGil::SansGil() {
   if (PyGILState_Check()) sauvegarde_ = PyEval_SaveThread();
@@ -57,7 +61,9 @@ SansGil::~SansGil() {
   if (sauvegarde_ != nullptr) PyEval_RestoreThread(static_cast<PyThreadState*>(sauvegarde_));
 }
 
-bool interpreteur_en_arret() { return Py_IsFinalizing() != 0; }
+bool interpreteur_en_arret() {
+  return Py_IsFinalizing() != 0;
+}
 
 namespace interne {
 
@@ -78,8 +84,8 @@ Objet verifie(PyObject* objet) {
 }
 
 Objet texte_python(std::string_view utf8) {
-  return verifie(PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()),
-                                      "replace"));
+  return verifie(
+      PyUnicode_DecodeUTF8(utf8.data(), static_cast<Py_ssize_t>(utf8.size()), "replace"));
 }
 
 std::string texte_cpp(PyObject* objet) {
@@ -108,7 +114,9 @@ std::string representation(PyObject* objet) {
   return texte_cpp(texte);
 }
 
-Objet importer(const char* module) { return verifie(PyImport_ImportModule(module)); }
+Objet importer(const char* module) {
+  return verifie(PyImport_ImportModule(module));
+}
 
 Objet attribut(PyObject* objet, const char* nom) {
   return verifie(PyObject_GetAttrString(objet, nom));

@@ -54,9 +54,13 @@ Fil& Fil::operator=(Fil&& autre) noexcept {
   return *this;
 }
 
-Fil::~Fil() { arreter(); }
+Fil::~Fil() {
+  arreter();
+}
 
-void Fil::demander_arret() { fil_.request_stop(); }
+void Fil::demander_arret() {
+  fil_.request_stop();
+}
 
 void Fil::arreter() {
   if (!fil_.joinable()) return;

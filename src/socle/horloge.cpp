@@ -57,6 +57,8 @@ void Horloge::avancer(Duree duree) {
   date_simulee += std::chrono::duration_cast<Date::duration>(duree).count();
 }
 
-void Horloge::reelle() { simulee = false; }
+void Horloge::reelle() {
+  simulee = false;
+}
 
 }  // namespace socle

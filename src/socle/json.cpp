@@ -120,10 +120,14 @@ class Lecteur {
     for (int i = 0; i < 4; ++i) {
       const char c = texte_[position_++];
       valeur <<= 4;
-      if (c >= '0' && c <= '9') valeur |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') valeur |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') valeur |= static_cast<unsigned>(c - 'A' + 10);
-      else echec("échappement \\u invalide");
+      if (c >= '0' && c <= '9')
+        valeur |= static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        valeur |= static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        valeur |= static_cast<unsigned>(c - 'A' + 10);
+      else
+        echec("échappement \\u invalide");
     }
     return valeur;
   }
@@ -143,14 +147,30 @@ class Lecteur {
       if (position_ >= texte_.size()) echec("échappement incomplet");
       const char e = texte_[position_++];
       switch (e) {
-        case '"': sortie += '"'; break;
-        case '\\': sortie += '\\'; break;
-        case '/': sortie += '/'; break;
-        case 'b': sortie += '\b'; break;
-        case 'f': sortie += '\f'; break;
-        case 'n': sortie += '\n'; break;
-        case 'r': sortie += '\r'; break;
-        case 't': sortie += '\t'; break;
+        case '"':
+          sortie += '"';
+          break;
+        case '\\':
+          sortie += '\\';
+          break;
+        case '/':
+          sortie += '/';
+          break;
+        case 'b':
+          sortie += '\b';
+          break;
+        case 'f':
+          sortie += '\f';
+          break;
+        case 'n':
+          sortie += '\n';
+          break;
+        case 'r':
+          sortie += '\r';
+          break;
+        case 't':
+          sortie += '\t';
+          break;
         case 'u': {
           char32_t point = hexa4();
           if (point >= 0xD800 && point < 0xDC00 && texte_.substr(position_, 2) == "\\u") {
@@ -255,14 +275,29 @@ void ecrire_chaine(std::string& sortie, std::string_view texte, bool ascii) {
   const std::u32string points = vers_u32(texte);
   for (char32_t c : points) {
     switch (c) {
-      case U'"': sortie += "\\\""; continue;
-      case U'\\': sortie += "\\\\"; continue;
-      case U'\n': sortie += "\\n"; continue;
-      case U'\r': sortie += "\\r"; continue;
-      case U'\t': sortie += "\\t"; continue;
-      case U'\b': sortie += "\\b"; continue;
-      case U'\f': sortie += "\\f"; continue;
-      default: break;
+      case U'"':
+        sortie += "\\\"";
+        continue;
+      case U'\\':
+        sortie += "\\\\";
+        continue;
+      case U'\n':
+        sortie += "\\n";
+        continue;
+      case U'\r':
+        sortie += "\\r";
+        continue;
+      case U'\t':
+        sortie += "\\t";
+        continue;
+      case U'\b':
+        sortie += "\\b";
+        continue;
+      case U'\f':
+        sortie += "\\f";
+        continue;
+      default:
+        break;
     }
     if (c < 0x20 || (ascii && c > 0x7E)) {
       if (c >= 0x10000) {
@@ -284,8 +319,8 @@ std::string ecrire_flottant(double valeur) {
   if (std::isnan(valeur)) return "NaN";
   if (std::isinf(valeur)) return valeur > 0 ? "Infinity" : "-Infinity";
   char tampon[64];
-  const auto fin = std::to_chars(tampon, tampon + sizeof tampon, valeur,
-                                 std::chars_format::scientific).ptr;
+  const auto fin =
+      std::to_chars(tampon, tampon + sizeof tampon, valeur, std::chars_format::scientific).ptr;
   const std::string_view ecrit(tampon, static_cast<std::size_t>(fin - tampon));
   const std::size_t e = ecrit.find('e');
   const bool negatif = ecrit.front() == '-';
@@ -300,7 +335,8 @@ std::string ecrire_flottant(double valeur) {
     if (exposant < 0) {
       sortie += "0." + std::string(static_cast<std::size_t>(-exposant - 1), '0') + chiffres;
     } else if (static_cast<std::size_t>(exposant) + 1 >= chiffres.size()) {
-      sortie += chiffres + std::string(static_cast<std::size_t>(exposant) + 1 - chiffres.size(), '0') + ".0";
+      sortie += chiffres +
+                std::string(static_cast<std::size_t>(exposant) + 1 - chiffres.size(), '0') + ".0";
     } else {
       sortie += chiffres.substr(0, static_cast<std::size_t>(exposant) + 1) + "." +
                 chiffres.substr(static_cast<std::size_t>(exposant) + 1);
@@ -380,7 +416,9 @@ void ecrire(std::string& sortie, const Json& valeur, const StyleJson& style, int
 
 }  // namespace
 
-Json lire_json(std::string_view texte) { return Lecteur(texte).document(); }
+Json lire_json(std::string_view texte) {
+  return Lecteur(texte).document();
+}
 
 std::string ecrire_json(const Json& valeur, const StyleJson& style) {
   std::string sortie;

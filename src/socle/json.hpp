@@ -21,9 +21,9 @@ struct ErreurJson : std::runtime_error {
 Json lire_json(std::string_view texte);
 
 struct StyleJson {
-  int retrait = -1;             ///< indent; -1 writes one line
-  bool ascii = true;            ///< ensure_ascii
-  bool espace_apres = true;     ///< ", " and ": " on one line (the interpreter's default)
+  int retrait = -1;          ///< indent; -1 writes one line
+  bool ascii = true;         ///< ensure_ascii
+  bool espace_apres = true;  ///< ", " and ": " on one line (the interpreter's default)
 };
 
 /// Writes a value as `json.dumps` does with the same options.

@@ -89,8 +89,8 @@ Motif::Motif(std::string_view source, Drapeaux drapeaux)
   if (compile_->code == nullptr) {
     PCRE2_UCHAR message[256];
     pcre2_get_error_message(erreur, message, sizeof message);
-    throw std::invalid_argument("motif invalide « " + source_ + " » : " +
-                                reinterpret_cast<const char*>(message));
+    throw std::invalid_argument("motif invalide « " + source_ +
+                                " » : " + reinterpret_cast<const char*>(message));
   }
   pcre2_jit_compile(compile_->code, PCRE2_JIT_COMPLETE);
 }
@@ -102,9 +102,8 @@ Motif& Motif::operator=(Motif&&) noexcept = default;
 std::optional<Correspondance> Motif::executer(std::string_view texte, std::size_t depuis,
                                               unsigned options) const {
   pcre2_match_data* donnees = donnees_du_fil();
-  const int resultat =
-      pcre2_match(compile_->code, reinterpret_cast<PCRE2_SPTR>(texte.data()), texte.size(), depuis,
-                  options, donnees, nullptr);
+  const int resultat = pcre2_match(compile_->code, reinterpret_cast<PCRE2_SPTR>(texte.data()),
+                                   texte.size(), depuis, options, donnees, nullptr);
   if (resultat == PCRE2_ERROR_NOMATCH) return std::nullopt;
   if (resultat <= 0) {
     PCRE2_UCHAR message[256];

@@ -129,9 +129,8 @@ std::string vers_utf8(std::u32string_view texte) {
 bool est_utf8_valide(std::string_view octets) {
   for (std::size_t i = 0; i < octets.size();) {
     utf8proc_int32_t point = 0;
-    const auto lus =
-        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(octets.data() + i),
-                         static_cast<utf8proc_ssize_t>(octets.size() - i), &point);
+    const auto lus = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(octets.data() + i),
+                                      static_cast<utf8proc_ssize_t>(octets.size() - i), &point);
     if (lus <= 0) return false;
     i += static_cast<std::size_t>(lus);
   }
@@ -161,8 +160,8 @@ std::string_view debut(std::string_view texte, std::size_t n) {
 
 bool est_espace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 ||
-         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-         c == 0x202F || c == 0x205F || c == 0x3000;
+         c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
 }
 
 bool est_alnum(char32_t c) {
@@ -183,7 +182,9 @@ bool est_alnum(char32_t c) {
   }
 }
 
-bool est_mot(char32_t c) { return c == U'_' || est_alnum(c); }
+bool est_mot(char32_t c) {
+  return c == U'_' || est_alnum(c);
+}
 
 std::string minuscules(std::string_view texte) {
   bool ascii = true;
@@ -232,7 +233,9 @@ std::string_view rogner_fin(std::string_view texte) {
   return texte.substr(0, sauter_fin(texte, est_espace));
 }
 
-std::string_view rogner(std::string_view texte) { return rogner_fin(rogner_debut(texte)); }
+std::string_view rogner(std::string_view texte) {
+  return rogner_fin(rogner_debut(texte));
+}
 
 std::string_view rogner_debut(std::string_view texte, std::string_view ensemble) {
   return texte.substr(sauter_debut(texte, [&](char32_t c) { return dans(c, ensemble); }));

@@ -12,8 +12,8 @@ inline constexpr std::string_view NOTE = "Note";
 
 /// Labels of what was shown to the user rather than said.
 inline constexpr std::array<std::string_view, 8> AFFICHE{
-    "Suggestion", "Complément", "Fiche préparée", "Dans tes documents",
-    "Ma question", "À demander", "Recette",      "Grille"};
+    "Suggestion",  "Complément", "Fiche préparée", "Dans tes documents",
+    "Ma question", "À demander", "Recette",        "Grille"};
 
 inline constexpr std::array<std::string_view, 7> JOURS{"lundi",    "mardi",  "mercredi", "jeudi",
                                                        "vendredi", "samedi", "dimanche"};

@@ -8,12 +8,23 @@ namespace copilote {
 
 /// Fragment of a program's name to the label of the call application, first match wins.
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 17> APPLIS_APPEL{{
-    {"msteams", "Teams"},      {"teams.exe", "Teams"},   {"zoom", "Zoom"},
-    {"webex", "Webex"},        {"slack", "Slack"},       {"whatsapp", "WhatsApp"},
-    {"3cx", "3CX"},            {"ringover", "Ringover"}, {"aircall", "Aircall"},
-    {"discord", "Discord"},    {"telegram", "Telegram"}, {"signal", "Signal"},
-    {"skype", "Skype"},        {"chrome.exe", "Chrome"}, {"msedge.exe", "Edge"},
-    {"brave.exe", "Brave"},    {"firefox.exe", "Firefox"},
+    {"msteams", "Teams"},
+    {"teams.exe", "Teams"},
+    {"zoom", "Zoom"},
+    {"webex", "Webex"},
+    {"slack", "Slack"},
+    {"whatsapp", "WhatsApp"},
+    {"3cx", "3CX"},
+    {"ringover", "Ringover"},
+    {"aircall", "Aircall"},
+    {"discord", "Discord"},
+    {"telegram", "Telegram"},
+    {"signal", "Signal"},
+    {"skype", "Skype"},
+    {"chrome.exe", "Chrome"},
+    {"msedge.exe", "Edge"},
+    {"brave.exe", "Brave"},
+    {"firefox.exe", "Firefox"},
 }};
 
 /// Call applications whose calls count as meetings.
