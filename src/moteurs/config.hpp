@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace moteurs {
+
+enum class Moteur { claude_code, api, compatible, aucun };
+std::string_view cle_du_moteur(Moteur moteur);
+
+/// What a compatible request is sent with, taken whole at the moment of the request: a
+/// connection test passes its own, live requests the saved settings and the stored key.
+struct Destination {
+  std::string url;     ///< the service's API base address
+  std::string modele;  ///< the model identifier
+  std::optional<std::string> cle;
+};
+
+/// The saved compatible-service settings, read afresh at each call: the caller's mapping is
+/// shared, so a change made to it in place counts from the next request.
+struct ParametresCompatibles {
+  std::string url;
+  std::string modele;
+};
+using LectureCompatibles = std::function<ParametresCompatibles()>;
+
+/// `moteur` not an engine key selects Claude Code.
+void configurer(std::string_view moteur, std::filesystem::path dossier_cache,
+                LectureCompatibles compatibles);
+Moteur moteur_actif();
+std::filesystem::path dossier_cache();
+ParametresCompatibles compatibles();
+bool moteur_configure();
+bool recherche_disponible();
+
+/// The Claude Code executable: on the search path's absolute entries, else the platform's
+/// usual places; none when absent.
+std::optional<std::filesystem::path> chemin_claude();
+
+/// The stored keys; none when absent or when no credential store answers.
+std::optional<std::string> cle_api();
+std::optional<std::string> cle_compatible();
+/// Stores a non-empty key, deletes the entry for an empty one. The store's error reaches the
+/// caller; nothing is ever written elsewhere.
+void enregistrer_cle_api(std::string_view cle);
+void enregistrer_cle_compatible(std::string_view cle);
+
+/// The key that may go to `url`: the stored compatible key only when the scheme, the host
+/// (without case) and the port equal those of the saved compatible address; else none.
+std::optional<std::string> cle_pour(std::string_view url);
+
+}  // namespace moteurs
