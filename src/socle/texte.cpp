@@ -93,12 +93,16 @@ std::size_t sauter_fin(std::string_view texte, Predicat enlever) {
   std::size_t fin = texte.size();
   while (fin > 0) {
     std::size_t debut_point = fin - 1;
-    while (debut_point > 0 && (static_cast<unsigned char>(texte[debut_point]) & 0xC0) == 0x80)
+    while (debut_point > 0 && fin - debut_point < 4 &&
+           (static_cast<unsigned char>(texte[debut_point]) & 0xC0) == 0x80)
       --debut_point;
-    std::size_t j = debut_point;
-    const char32_t c = lire_point(texte, j);
-    if (j != fin) debut_point = fin - 1;  // a stray continuation byte stands alone
-    if (!enlever(j == fin ? c : REMPLACEMENT)) break;
+    std::size_t apres = debut_point;
+    char32_t c = lire_point(texte, apres);
+    if (apres != fin) {  // a stray byte stands alone
+      debut_point = fin - 1;
+      c = REMPLACEMENT;
+    }
+    if (!enlever(c)) break;
     fin = debut_point;
   }
   return fin;
