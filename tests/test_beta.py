@@ -110,6 +110,7 @@ def test_enregistrement_et_lot(pair):
         mode="entretien",
         liste=[1, {"a": None}],
         accent="é",
+        grand=2**64 - 1,
     )
     beta.noter("suivant", n=1.5)
     debut = datetime.datetime.now(datetime.timezone.utc)
@@ -139,6 +140,7 @@ def test_enregistrement_et_lot(pair):
         "mode": "entretien",
         "liste": [1, {"a": None}],
         "accent": "é",
+        "grand": 2**64 - 1,
     }
     attendu = {**communes, **appelant, "distinct_id": ID}
     assert list(premier["properties"].items()) == list(attendu.items())
@@ -224,8 +226,20 @@ def _profonde():
         _profonde(),
         {"cle": {1}},
         {(1, 2): "cle en tuple"},
+        10**400,
     ],
-    ids=["set", "object", "bytes", "nan", "inf", "circulaire", "profonde", "imbriquee", "cle"],
+    ids=[
+        "set",
+        "object",
+        "bytes",
+        "nan",
+        "inf",
+        "circulaire",
+        "profonde",
+        "imbriquee",
+        "cle",
+        "entier-hors-double",
+    ],
 )
 def test_valeur_illisible_perd_son_lot(horloge, pair, valeur):
     beta.noter("avant")
@@ -351,6 +365,15 @@ def test_vider_150_un_seul_lot_dans_son_delai(pair):
     assert beta._etat()["en_file"] == 0
 
 
+def test_vider_sans_limite_attend_la_fin_du_poste(pair):
+    pair.repondre(Reponse(attente=0.4))
+    beta.noter("dernier")
+    debut = time.monotonic()
+    beta.vider(float("inf"))
+    assert time.monotonic() - debut >= 0.4
+    assert beta._etat()["envois"] == 0 and len(pair.requetes) == 1
+
+
 def test_vider_prend_le_lot_en_rassemblement(horloge, pair):
     for i in range(30):
         beta.noter("rassemble", i=i)
@@ -374,7 +397,10 @@ def test_second_demarrer_ne_lance_pas_second_envoyeur(pair):
 
 
 ENFANT = textwrap.dedent("""
-    import sys, time
+    import atexit, sys, time
+    fin = []
+    # Registered first, so it runs last: how long the modules' exit hooks took.
+    atexit.register(lambda: print(f"{time.monotonic() - fin[0]:.2f}"))
     import analyse, plateforme, moteurs, signature, beta, merlune, copilote, agenda, liens
     import verification
 
@@ -389,6 +415,7 @@ ENFANT = textwrap.dedent("""
     beta.vider(0.05)  # its post goes on behind
     for i in range(10):
         beta.noter("dernier", i=i)
+    fin.append(time.monotonic())
 """)
 
 
@@ -409,11 +436,18 @@ def test_sortie_pendant_les_envois(tmp_path):
             )
             for identifiant in identifiants
         ]
-        sorties = [(enfant.wait(timeout=90), enfant.stderr.read()) for enfant in enfants]
+        sorties = [
+            (enfant.wait(timeout=90), enfant.stderr.read(), enfant.stdout.read())
+            for enfant in enfants
+        ]
         for enfant in enfants:
             enfant.stdout.close()
             enfant.stderr.close()
-        assert sorties == [(0, "")] * 20
+        assert [sortie[:2] for sortie in sorties] == [(0, "")] * 20
+        # The exit hook waited its 2 seconds for the held posts, then cut them rather than
+        # waiting for their 10-second time-outs.
+        durees = [float(sortie[2]) for sortie in sorties]
+        assert all(1.9 <= duree < 5 for duree in durees), durees
         # Each exit came while the three posts were held: the sender's, the flush's and the
         # one that the exit hook started for the last events.
         lots = {}

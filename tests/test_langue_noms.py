@@ -77,6 +77,12 @@ def test_le_long_texte_passe_par_la_regle_des_populaires():
         ("le devis d’Orvanne", ["Orvane"], (), "le devis d’Orvane"),
         ("parlez avec d’Bervalo", ["Bervalot"], (), "parlez avec d’Bervalot"),
         ("l'oréal appelle", ["L'Oréal"], (), "L'Oréal appelle"),
+        ("il faut qu'Orvanne signe", ["Orvane"], (), "il faut qu'Orvane signe"),
+        ("lorsqu’Orvanne signe", ["Orvane"], (), "lorsqu’Orvane signe"),
+        # ... and goes with the word when the whole word matches the name better.
+        ("l'Avoine a rappelé", ["Lavoine"], (), "Lavoine a rappelé"),
+        ("D'Arcy arrive", ["Darcy"], (), "Darcy arrive"),
+        ("l'oreal appelle", [], ["Loreal"], "Loreal appelle"),
         # A function word is never merged into a name.
         ("et tienne", ["Étienne"], (), "et Étienne"),
         # Strict terms, compared exactly.
@@ -84,6 +90,8 @@ def test_le_long_texte_passe_par_la_regle_des_populaires():
         ("une ia", [], ["IA"], "une ia"),
         ("avec leo", ["Léo"], (), "avec leo"),
         ("le crm", [], ["CRM", "crm"], "le crm"),
+        ("loreal", [], ["L'Oréal", "Loreal"], "Loreal"),
+        ("loreal", [], ["Loreal", "L'Oréal"], "L'Oréal"),
         ("vermak", ["Vermac"], ["Vermak"], "Vermak"),
         ("bervalot sarnac", ["Bervalot", "Bervalot Sarnac"], (), "Bervalot sarnac"),
         ("vermac quedric", ["Vermac"], ["Vermac Quedric"], "Vermac quedric"),

@@ -58,6 +58,10 @@ QUESTIONS_ORALES = [
     "d'où vient le problème selon vous",
     "ok et le délai c'est pour quand",
     "et vous",
+    "vous venez d'où",
+    "ça va jusqu’où",
+    "allez-vous renouveler le contrat",
+    "allez vous renouveler le contrat",
 ]
 # Questions by intonation alone: no words tell them from statements.
 PAR_L_INTONATION = [
@@ -111,6 +115,11 @@ AFFIRMATIONS = [
     "dit-il en riant",
     "A vous de voir",
     "ça va bien merci",
+    "allez je vous laisse",
+    "bon ben allez on y va",
+    "si ça vous va on dit jeudi",
+    "je vais vous dire combien ça coûte",
+    "merci et vous aussi",
 ]
 
 
@@ -324,5 +333,16 @@ def test_demandes_questions(texte, attendu):
     assert copilote.demandes_questions(texte) == attendu
 
 
-def test_une_longue_hesitation_se_juge_sans_erreur():
-    assert not copilote.vraie_question("euh " * 200_000)
+@pytest.mark.parametrize(
+    ("demande", "question"),
+    [
+        ("euh " * 200_000, False),
+        # Hesitations after a closing question word once overflowed the matcher's stack.
+        ("vous venez quand" + " euh" * 5_000, True),
+        ("vous parlez de quoi" + " euh" * 5_000, True),
+        ("a quand" + " exactement" * 50_000 + " x", False),
+    ],
+    ids=["euh", "quand-euh", "quoi-euh", "exactement"],
+)
+def test_une_longue_hesitation_se_juge_sans_erreur(demande, question):
+    assert copilote.vraie_question(demande) is question

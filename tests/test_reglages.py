@@ -1,10 +1,10 @@
 """Where copilote keeps its data and finds its resources, and its settings tables."""
 
 import os
+import pathlib
 import re
 import subprocess
 import sys
-import tempfile
 
 import pytest
 
@@ -12,9 +12,7 @@ import copilote
 
 
 def charger(script, **environnement):
-    """Runs `script` in a fresh interpreter, after `prelude`, and returns what it prints."""
-    import os
-
+    """Runs `script` in a fresh interpreter and returns what it prints."""
     env = {**os.environ, **environnement}
     for nom, valeur in environnement.items():
         if valeur is None:
@@ -67,6 +65,17 @@ def test_chemins_derives():
     )
     assert (copilote.APPELS, copilote.CONSOMMATION) == (d / "appels", d / "consommation.jsonl")
     assert copilote.VERSION == "0.7.4 bêta"
+
+
+@pytest.mark.parametrize(
+    ("programmes", "dossier"),
+    [(r"D:\Programmes", r"D:\Programmes"), (None, r"C:\Program Files")],
+    ids=["choisi", "absent"],
+)
+def test_brave(programmes, dossier):
+    imprime = "import copilote; print(copilote.BRAVE)"
+    attendu = pathlib.Path(dossier, "BraveSoftware", "Brave-Browser", "Application", "brave.exe")
+    assert charger(imprime, ProgramFiles=programmes) == str(attendu)
 
 
 def test_un_paquet_manquant_empeche_le_chargement():
@@ -133,6 +142,10 @@ def test_motifs_sont_ceux_de_l_interpreteur():
 def test_intentions(texte, intention):
     trouvees = [cle for cle, motif in copilote.INTENTIONS.items() if motif.search(texte)]
     assert trouvees == [intention]
+
+
+def test_groupes_du_depart():
+    assert copilote.INTENTIONS["depart"].search("changer de poste").group(3) == "poste"
 
 
 def test_intention_absente():

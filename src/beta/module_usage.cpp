@@ -45,13 +45,9 @@ Valeur convertir(nb::handle valeur) {
   if (!structure_finie(valeur, chemin))
     return {nullptr, "une structure circulaire ou trop profonde ne s'écrit pas en JSON"};
   try {
-    socle::Json json = hote::depuis_python(valeur);
-    // An integer beyond any double leaves an OverflowError behind.
-    if (PyErr_Occurred() != nullptr) {
-      PyErr_Clear();
-      return {nullptr, "un nombre trop grand ne s'écrit pas ici en JSON"};
-    }
-    return {std::move(json), {}};
+    return {hote::depuis_python(valeur), {}};
+  } catch (const nb::python_error&) {
+    return {nullptr, "une valeur ne s'écrit pas ici en JSON"};
   } catch (const std::exception& e) {
     return {nullptr, e.what()};
   }
@@ -93,8 +89,12 @@ bool vrai(nb::handle valeur) {
   return resultat == 1;
 }
 
+// A wait longer than this is a wait without end; the clock could not count past it.
+constexpr double SECONDES_MAX = 1e8;
+
 socle::Duree secondes(double valeur) {
   if (!(valeur > 0)) return socle::Duree::zero();
+  if (valeur > SECONDES_MAX) valeur = SECONDES_MAX;
   return std::chrono::round<socle::Duree>(std::chrono::duration<double>(valeur));
 }
 

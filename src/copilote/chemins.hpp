@@ -18,6 +18,7 @@ struct Chemins {
   std::filesystem::path cache_fiches;  ///< cache/fiches.json
   std::filesystem::path appels;        ///< the exchange journals
   std::filesystem::path consommation;  ///< consommation.jsonl
+  std::filesystem::path brave;         ///< where the Brave browser is looked for
 };
 
 /// What the host tells about the run, from which the paths follow.
@@ -26,6 +27,7 @@ struct Lancement {
   bool emballe = false;
   std::filesystem::path dossier_emballe;  ///< the packaged application's resources, if packaged
   std::string donnees_demandees;          ///< TAVELUNE_DONNEES, possibly empty
+  std::string programmes = R"(C:\Program Files)";  ///< ProgramFiles, when it is set
 };
 
 /// Computes the paths; `dossier_plateforme` is asked only in a packaged run without

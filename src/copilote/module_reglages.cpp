@@ -66,6 +66,8 @@ Chemins chemins_du_lancement() {
   nb::object environnement = nb::module_::import_("os").attr("environ");
   lancement.donnees_demandees =
       nb::cast<std::string>(environnement.attr("get")("TAVELUNE_DONNEES", ""));
+  lancement.programmes =
+      nb::cast<std::string>(environnement.attr("get")("ProgramFiles", lancement.programmes));
   return calculer_chemins(lancement, [] {
     return nb::cast<std::filesystem::path>(
         nb::module_::import_("plateforme").attr("dossier_donnees")());
@@ -85,6 +87,7 @@ void exposer_chemins(nb::module_& module, const Chemins& c) {
   module.attr("CACHE_FICHES") = chemin(c.cache_fiches);
   module.attr("APPELS") = chemin(c.appels);
   module.attr("CONSOMMATION") = chemin(c.consommation);
+  module.attr("BRAVE") = chemin(c.brave);
 }
 
 nb::dict modes_python() {

@@ -132,7 +132,16 @@ inline socle::Json depuis_python(nb::handle valeur) {
     int debordement = 0;
     const long long entier = PyLong_AsLongLongAndOverflow(valeur.ptr(), &debordement);
     if (debordement == 0) return static_cast<std::int64_t>(entier);
-    return PyLong_AsDouble(valeur.ptr());
+    if (debordement > 0) {
+      const unsigned long long positif = PyLong_AsUnsignedLongLong(valeur.ptr());
+      if (!(positif == static_cast<unsigned long long>(-1) && PyErr_Occurred()))
+        return static_cast<std::uint64_t>(positif);
+      PyErr_Clear();
+    }
+    // Beyond 64 bits the nearest double is what a JSON value can hold here.
+    const double flottant = PyLong_AsDouble(valeur.ptr());
+    if (flottant == -1.0 && PyErr_Occurred()) throw nb::python_error();
+    return flottant;
   }
   if (PyFloat_Check(valeur.ptr())) return PyFloat_AsDouble(valeur.ptr());
   if (PyUnicode_Check(valeur.ptr())) return nb::cast<std::string>(valeur);

@@ -19,6 +19,20 @@ void fermer(PyObject* os, int descripteur) {
   if (resultat.vide()) PyErr_Clear();
 }
 
+/// Whether the open file belongs to this process's user; false when that cannot be known.
+bool a_l_utilisateur(PyObject* os, int descripteur) {
+  Objet etat = Objet::prendre(PyObject_CallMethod(os, "fstat", "(i)", descripteur));
+  Objet uid =
+      etat.vide() ? Objet() : Objet::prendre(PyObject_GetAttrString(etat.pointeur(), "st_uid"));
+  Objet utilisateur =
+      uid.vide() ? Objet() : Objet::prendre(PyObject_CallMethod(os, "geteuid", nullptr));
+  const int meme = utilisateur.vide()
+                       ? -1
+                       : PyObject_RichCompareBool(uid.pointeur(), utilisateur.pointeur(), Py_EQ);
+  if (meme < 0) PyErr_Clear();
+  return meme == 1;
+}
+
 }  // namespace
 
 std::optional<VerrouFichier> VerrouFichier::prendre(const std::filesystem::path& fichier) {
@@ -34,6 +48,13 @@ std::optional<VerrouFichier> VerrouFichier::prendre(const std::filesystem::path&
   Objet ouvert = interne::verifie(
       PyObject_CallMethod(os.pointeur(), "open", "Oli", nom.pointeur(), drapeaux, 0600));
   const int descripteur = static_cast<int>(PyLong_AsLong(ouvert.pointeur()));
+  // In a folder that every user shares, another user may have made the file first and could
+  // then hold the lock in this user's stead.
+  if (!a_l_utilisateur(os.pointeur(), descripteur)) {
+    fermer(os.pointeur(), descripteur);
+    PyErr_Format(PyExc_PermissionError, "%U appartient à un autre utilisateur", nom.pointeur());
+    interne::lever_erreur_courante();
+  }
   const long mode = constante(fcntl.pointeur(), "LOCK_EX") | constante(fcntl.pointeur(), "LOCK_NB");
   Objet verrouille =
       Objet::prendre(PyObject_CallMethod(fcntl.pointeur(), "lockf", "il", descripteur, mode));

@@ -11,9 +11,9 @@ namespace hote {
 /// it.
 class VerrouFichier {
  public:
-  /// Opens the file (created with mode 0600 if missing, never through a symbolic link) and
-  /// locks it without waiting. None when another process holds the lock; any other failure
-  /// throws ErreurPython.
+  /// Opens the file (created with mode 0600 if missing, never through a symbolic link, and
+  /// only when it belongs to this user) and locks it without waiting. None when another process
+  /// holds the lock; any other failure throws ErreurPython.
   static std::optional<VerrouFichier> prendre(const std::filesystem::path& fichier);
 
   VerrouFichier(VerrouFichier&& autre) noexcept;

@@ -26,8 +26,9 @@ std::mutex verrou_garde;
 
 std::filesystem::path fichier_du_verrou() {
   const std::string nom(NOM_VERROU);
+  // A relative value is no runtime folder: each start would find its own guard.
   if (const auto dossier = hote::environnement::variable("XDG_RUNTIME_DIR");
-      dossier && !dossier->empty())
+      dossier && socle::chemin(*dossier).is_absolute())
     return socle::chemin(*dossier) / (nom + ".verrou");
   // The temporary folder is shared by every user: the name says whose guard it is.
   return hote::environnement::dossier_temporaire() /

@@ -45,7 +45,7 @@ const std::array<Intention, 5>& intentions() {
   // « changer d'entreprise » is as much a departure as « changer de poste ».
   static const socle::Motif depart(
       R"(\bquitter\b|(?<!à )\bpartir\b(?! de\b)|pourquoi (tu |vous )?(pars|partez|quittes|quittez)\b|)"
-      R"(changer (de (poste|bo[iî]te|job|travail|entreprise)|d['’]entreprise))",
+      R"(changer (?:de (poste|bo[iî]te|job|travail|entreprise)|d['’]entreprise))",
       SANS_CASSE);
   static const std::array<Intention, 5> toutes{{{"presentation", presentation},
                                                 {"forces", forces},

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "copilote/langue/formes.hpp"
@@ -29,23 +30,34 @@ constexpr double SEUIL = 0.8;
 /// A whole name is sought from this many tokens on; two are the ordinary windows.
 constexpr std::size_t MOTS_D_UN_NOM_ENTIER = 3;
 
-/// Bytes of an elided "d'" or "l'" (either apostrophe) that opens `mot` and is followed by
-/// more; 0 when there is none.
+/// Bytes of an elided word that opens `mot` and is followed by more: «d'», «l'», or «qu'» and
+/// its compounds («lorsqu'», «jusqu'»), either apostrophe; 0 when there is none.
 std::size_t elision(std::string_view mot) {
-  if (mot.empty() || (mot[0] != 'd' && mot[0] != 'D' && mot[0] != 'l' && mot[0] != 'L')) return 0;
+  std::string lettres;
+  std::size_t fin = 0;
+  for (; fin < mot.size(); ++fin) {
+    const char c = mot[fin];
+    if (c >= 'A' && c <= 'Z')
+      lettres += static_cast<char>(c - 'A' + 'a');
+    else if (c >= 'a' && c <= 'z')
+      lettres += c;
+    else
+      break;
+  }
+  if (lettres != "d" && lettres != "l" && !lettres.ends_with("qu")) return 0;
   std::size_t n = 0;
-  if (mot.substr(1, 1) == "'")
-    n = 2;
-  else if (mot.substr(1, 3) == "’")
-    n = 4;
-  return mot.size() > n ? n : 0;
+  if (mot.substr(fin, 1) == "'")
+    n = fin + 1;
+  else if (mot.substr(fin, 3) == "’")
+    n = fin + 3;
+  return n > 0 && mot.size() > n ? n : 0;
 }
 
 struct Jeton {
   std::size_t debut = 0, fin = 0;  // bytes
-  std::size_t debut_court = 0;     // after its elided article, if any
+  std::size_t debut_court = 0;     // after its elided word, if any
   std::u32string forme;            // flat form of the whole token
-  std::u32string forme_courte;     // without its elided article
+  std::u32string forme_courte;     // without its elided word
   bool outil = false;
   bool blanc_apres = false;  // nothing but white space up to the next token
 
@@ -107,7 +119,7 @@ struct Cible {
   std::string_view nom;
   socle::Reference forme;
   Lettres lettres;
-  bool elide;  // the name opens with an elided article, which then counts
+  bool elide;  // the name opens with an elided word, which then counts
   std::size_t tolerance;
   double seuil;
 };
@@ -159,6 +171,7 @@ class Correcteur {
       const bool elide = elision(socle::rogner_debut(terme)) > 0;
       for (const std::size_t taille : tailles_entieres(terme))
         entiers(taille, elide).formes[forme] = terme;
+      (elide ? exacts_courts_ : exacts_pleins_).erase(forme);
       (elide ? exacts_pleins_ : exacts_courts_)[std::move(forme)] = terme;
       vide_ = false;
     }
@@ -229,14 +242,25 @@ class Correcteur {
     return f;
   }
 
+  /// How token `i` is read for an entry: with its elided word when the entry opens with one;
+  /// otherwise without it, then with it, which wins only by matching better («l'Avoine» heard
+  /// for «Lavoine», while «d'Orvane» keeps its «d'»).
+  static std::span<const bool> lectures(const Jeton& jeton, bool elide) {
+    static constexpr bool AVEC[] = {true}, SANS[] = {false}, SANS_PUIS_AVEC[] = {false, true};
+    if (elide) return AVEC;
+    return jeton.debut_court != jeton.debut ? std::span<const bool>(SANS_PUIS_AVEC) : SANS;
+  }
+
   /// The best match of the windows that start at token `i`.
   std::optional<Candidat> meilleur(const std::vector<Jeton>& jetons, std::size_t i) const {
     for (const Entiers& e : entiers_) {
       if (i + e.taille > jetons.size() || !blanc_entre(jetons, i, e.taille)) continue;
-      const auto trouve = e.formes.find(forme(jetons, i, e.taille, e.elide));
-      if (trouve != e.formes.end())
-        return Candidat{1.0, e.taille, jetons[i].debut_selon(e.elide), jetons[i + e.taille - 1].fin,
-                        trouve->second};
+      for (const bool elide : lectures(jetons[i], e.elide)) {
+        const auto trouve = e.formes.find(forme(jetons, i, e.taille, elide));
+        if (trouve != e.formes.end())
+          return Candidat{1.0, e.taille, jetons[i].debut_selon(elide), jetons[i + e.taille - 1].fin,
+                          trouve->second};
+      }
     }
     std::optional<Candidat> candidat;
     for (std::size_t taille = 1; taille <= 2 && i + taille <= jetons.size(); ++taille) {
@@ -246,34 +270,42 @@ class Correcteur {
       const std::u32string courte = forme(jetons, i, taille, false);
       const Lettres lettres_pleines(pleine), lettres_courtes(courte);
       // Two tokens together must do better than the second alone would.
-      const auto seconde = [&](bool elide) -> const std::u32string* {
-        return taille == 2 ? &jetons[i + 1].forme_selon(elide) : nullptr;
+      const auto seconde_aussi_bien = [&](const Cible& cible, double score) {
+        if (taille == 1) return false;
+        for (const bool elide : lectures(jetons[i + 1], cible.elide))
+          if (cible.forme.ratio(jetons[i + 1].forme_selon(elide)) >= score) return true;
+        return false;
       };
 
-      if (!candidat || candidat->score < 1.0) {
-        for (const bool elide : {true, false}) {
-          const ParForme& exacts = elide ? exacts_pleins_ : exacts_courts_;
-          const std::u32string& f = elide ? pleine : courte;
-          const auto trouve = exacts.find(f);
-          if (trouve == exacts.end()) continue;
-          if (const auto* s = seconde(elide); s && *s == f) continue;
-          candidat = Candidat{1.0, taille, jetons[i].debut_selon(elide), fin, trouve->second};
-          break;
+      const auto exact = [&]() -> std::optional<Candidat> {
+        for (const bool pleins : {true, false}) {
+          const ParForme& exacts = pleins ? exacts_pleins_ : exacts_courts_;
+          for (const bool elide : lectures(jetons[i], pleins)) {
+            const auto trouve = exacts.find(elide ? pleine : courte);
+            // A first token that reads as nothing («-») leaves the match to the second alone.
+            if (trouve != exacts.end() && !(taille == 2 && jetons[i].forme_selon(elide).empty()))
+              return Candidat{1.0, taille, jetons[i].debut_selon(elide), fin, trouve->second};
+          }
         }
-      }
+        return std::nullopt;
+      };
+      if (!candidat || candidat->score < 1.0)
+        if (auto trouve = exact()) candidat = trouve;
 
       for (const Cible& cible : cibles_) {
-        const std::u32string& f = cible.elide ? pleine : courte;
         const std::size_t p = cible.forme.texte().size();
-        if ((f.size() > p ? f.size() - p : p - f.size()) > cible.tolerance) continue;
-        const Lettres& lettres = cible.elide ? lettres_pleines : lettres_courtes;
-        const double borne = 2.0 * static_cast<double>(cible.lettres.communes(lettres)) /
-                             static_cast<double>(f.size() + p);
-        if (borne < cible.seuil || (candidat && borne <= candidat->score)) continue;
-        const double score = cible.forme.ratio(f);
-        if (score < cible.seuil || (candidat && score <= candidat->score)) continue;
-        if (const auto* s = seconde(cible.elide); s && cible.forme.ratio(*s) >= score) continue;
-        candidat = Candidat{score, taille, jetons[i].debut_selon(cible.elide), fin, cible.nom};
+        for (const bool elide : lectures(jetons[i], cible.elide)) {
+          const std::u32string& f = elide ? pleine : courte;
+          if ((f.size() > p ? f.size() - p : p - f.size()) > cible.tolerance) continue;
+          const Lettres& lettres = elide ? lettres_pleines : lettres_courtes;
+          const double borne = 2.0 * static_cast<double>(cible.lettres.communes(lettres)) /
+                               static_cast<double>(f.size() + p);
+          if (borne < cible.seuil || (candidat && borne <= candidat->score)) continue;
+          const double score = cible.forme.ratio(f);
+          if (score < cible.seuil || (candidat && score <= candidat->score)) continue;
+          if (seconde_aussi_bien(cible, score)) continue;
+          candidat = Candidat{score, taille, jetons[i].debut_selon(elide), fin, cible.nom};
+        }
       }
     }
     return candidat;

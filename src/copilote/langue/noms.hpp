@@ -19,8 +19,9 @@ const ListeDeMots& mots_outils();
 /// name of five letters or fewer, 0.8 beyond, lengths within a third of the name's), exactly
 /// with the terms of `stricts`. A name of three words or more is first sought whole, exactly.
 /// Two words are taken together only when the second alone would not match as well, and an
-/// elided «d'» or «l'» stays in place unless the name begins with one. Punctuation around a
-/// name is kept. Keeps no state: safe from any thread.
+/// elided «d'», «l'» or «qu'» stays in place unless the name begins with one or the whole word
+/// matches it better («l'Avoine» for «Lavoine»). Punctuation around a name is kept. Keeps no
+/// state: safe from any thread.
 std::string corriger_noms(std::string_view texte, const std::vector<std::string>& noms,
                           const std::vector<std::string>& stricts = {});
 
