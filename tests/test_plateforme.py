@@ -22,12 +22,12 @@ from doubles.ctypes_windows import CtypesWindows
 MUTEX = "Tavelune-une-seule-fois"
 
 
-def lancer_script(dossier, nom, source, **options):
+def lancer_script(dossier, nom, source, args=(), **options):
     """Runs `source` as a script in a fresh interpreter."""
     script = dossier / nom
     script.write_text(source, encoding="utf-8")
     return subprocess.run(
-        [sys.executable, str(script)], capture_output=True, text=True, timeout=30, **options
+        [sys.executable, str(script), *args], capture_output=True, text=True, timeout=30, **options
     )
 
 
@@ -156,6 +156,54 @@ def test_capture_reelle_de_la_sortie(tmp_path, sortie, appareil):
     assert abs(np.argmax(spectre) * 16000 / 1600 - 440) <= 10
 
 
+SERVEUR_SON = Path(__file__).resolve().parents[1] / "outils" / "serveur-son.sh"
+
+RETOUR_DU_SERVEUR = """\
+import subprocess, sys
+import plateforme
+outil, dossier = sys.argv[1:]
+with plateforme.enregistreur_sortie(16000, plateforme.nom_sortie()) as flux:
+    flux.record(numframes=1600)
+    subprocess.run([outil, "stop", dossier], check=True)
+    try:
+        while True:
+            flux.record(numframes=1600)
+    except Exception:
+        pass
+    try:
+        plateforme.nom_sortie()
+    except Exception as e:
+        print("sans serveur", type(e).__name__)
+    subprocess.run([outil, "start", dossier], check=True, stdout=subprocess.DEVNULL)
+    print(plateforme.nom_sortie())
+with plateforme.enregistreur_sortie(16000, plateforme.nom_sortie()) as flux:
+    print(flux.record(numframes=1600).shape)
+"""
+
+
+def test_le_serveur_son_revient(tmp_path):
+    # A sound server of its own, which the child stops and starts again while it captures.
+    son = tmp_path / "son"
+    variables = subprocess.run(
+        [SERVEUR_SON, "start", son], capture_output=True, text=True, check=True
+    ).stdout
+    env = dict(os.environ)
+    for ligne in variables.splitlines():
+        nom, _, valeur = ligne.removeprefix("export ").partition("=")
+        env[nom] = valeur
+    try:
+        resultat = lancer_script(
+            tmp_path, "retour.py", RETOUR_DU_SERVEUR, env=env, args=[str(SERVEUR_SON), str(son)]
+        )
+    finally:
+        subprocess.run([SERVEUR_SON, "stop", son], capture_output=True)
+    # Without its server the library raises; once it is back, a new connection serves.
+    assert (resultat.returncode, resultat.stdout.splitlines()) == (
+        0,
+        ["sans serveur AssertionError", "HautParleur", "(1600, 1)"],
+    ), resultat.stderr
+
+
 def test_alertes_neuves_et_vides():
     premieres = plateforme.alertes()
     premieres.append("modifiée")
@@ -179,7 +227,7 @@ ESSAI = (
 )
 
 
-@pytest.mark.parametrize("dossier", ["XDG_RUNTIME_DIR", "TMPDIR"])
+@pytest.mark.parametrize("dossier", ["XDG_RUNTIME_DIR", "TMPDIR", "XDG_RUNTIME_DIR relatif"])
 def test_une_seule_instance_reelle(tmp_path, dossier):
     lieu = tmp_path / "verrous"
     lieu.mkdir()
@@ -191,7 +239,11 @@ def test_une_seule_instance_reelle(tmp_path, dossier):
     wmctrl.chmod(0o755)
     env = dict(os.environ, PATH=f"{outils}:{os.environ['PATH']}")
     env.pop("XDG_RUNTIME_DIR")
-    env[dossier] = str(lieu)
+    if dossier == "XDG_RUNTIME_DIR relatif":
+        # Not a runtime folder: the guard goes to the temporary folder.
+        env.update(XDG_RUNTIME_DIR="verrous", TMPDIR=str(lieu))
+    else:
+        env[dossier] = str(lieu)
     (tmp_path / "essai.py").write_text(ESSAI)
     (tmp_path / "detenteur.py").write_text(DETENTEUR)
 
@@ -213,7 +265,7 @@ def test_une_seule_instance_reelle(tmp_path, dossier):
         assert detenteur.stdout.readline().strip() == "True"
         enfant = int(detenteur.stdout.readline())
         (fichier,) = lieu.iterdir()
-        if dossier == "TMPDIR":
+        if dossier != "XDG_RUNTIME_DIR":
             assert fichier.name == f"{MUTEX}-{os.getuid()}.verrou"
         else:
             assert fichier.name == f"{MUTEX}.verrou"
@@ -237,6 +289,36 @@ def test_une_seule_instance_reelle(tmp_path, dossier):
         detenteur.wait()
         if enfant is not None:
             os.kill(enfant, signal.SIGKILL)
+
+
+def test_verrou_d_un_autre_utilisateur_ignore(tmp_path):
+    # In the shared temporary folder, another user made the guard's file first and holds it.
+    fichier = tmp_path / f"{MUTEX}-{os.getuid()}.verrou"
+    fichier.touch()
+    fichier.chmod(0o666)
+    os.chown(fichier, 65534, 65534)
+    detenteur = subprocess.Popen(
+        [
+            sys.executable,
+            "-c",
+            "import fcntl, os, sys, time\n"
+            "fcntl.lockf(os.open(sys.argv[1], os.O_RDWR), fcntl.LOCK_EX | fcntl.LOCK_NB)\n"
+            "print('pris', flush=True)\ntime.sleep(60)\n",
+            str(fichier),
+        ],
+        stdout=subprocess.PIPE,
+        text=True,
+    )
+    try:
+        assert detenteur.stdout.readline().strip() == "pris"
+        env = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
+        resultat = lancer_script(tmp_path, "essai.py", ESSAI, env={**env, "TMPDIR": str(tmp_path)})
+        # Not this user's guard: the process runs as if alone, and leaves the file as it was.
+        assert resultat.stdout.split() == ["True", "True"], resultat.stderr
+        assert (fichier.stat().st_uid, fichier.stat().st_mode & 0o777) == (65534, 0o666)
+    finally:
+        detenteur.kill()
+        detenteur.wait()
 
 
 # --- Desktop, Linux road -------------------------------------------------------------------

@@ -25,6 +25,21 @@ std::optional<std::string> variable(std::string_view nom) {
   return interne::texte_cpp(valeur.pointeur());
 }
 
+void fixer_variable(std::string_view nom, const std::optional<std::string>& valeur) {
+  AvecGil gil;
+  Objet os = interne::importer("os");
+  Objet environ = interne::attribut(os.pointeur(), "environ");
+  Objet cle = interne::texte_python(nom);
+  if (valeur) {
+    Objet texte = interne::texte_python(*valeur);
+    if (PyObject_SetItem(environ.pointeur(), cle.pointeur(), texte.pointeur()) < 0)
+      interne::lever_erreur_courante();
+    return;
+  }
+  Objet resultat = interne::verifie(
+      PyObject_CallMethod(environ.pointeur(), "pop", "(OO)", cle.pointeur(), Py_None));
+}
+
 std::filesystem::path dossier_personnel() {
   AvecGil gil;
   Objet pathlib = interne::importer("pathlib");

@@ -11,6 +11,8 @@ namespace hote::environnement {
 
 /// `os.environ.get(nom)`: none when the variable is not set.
 std::optional<std::string> variable(std::string_view nom);
+/// `os.environ[nom] = valeur`, or removes the variable when `valeur` is none.
+void fixer_variable(std::string_view nom, const std::optional<std::string>& valeur);
 /// `pathlib.Path.home()`.
 std::filesystem::path dossier_personnel();
 /// `tempfile.gettempdir()`.

@@ -7,11 +7,23 @@
 
 namespace hote {
 
-struct ClientHttp::Etat {
+struct Coupure::Etat {
   std::mutex verrou;
   bool coupe = false;
+  Objet prise;  ///< the socket of the connection in use, shut down by a cut
+};
+
+struct ClientHttp::Etat {
+  std::mutex verrou;
   Objet client;  ///< httpx.Client, made by the first request
-  Objet prise;   ///< the socket of the connection in use, shut down by a cut
+  Coupure coupure;
+};
+
+struct ReponseEnFlux::Etat {
+  Objet reponse;
+  Objet morceaux;  ///< the body's iterator of bytes
+  int statut = 0;
+  Coupure coupure;
 };
 
 namespace {
@@ -20,12 +32,29 @@ using interne::attribut;
 using interne::importer;
 using interne::verifie;
 
-using EtatPartage = std::shared_ptr<ClientHttp::Etat>;
+using EtatCoupure = std::shared_ptr<Coupure::Etat>;
 
-constexpr const char* NOM_CAPSULE = "tavelune.ClientHttp";
+// Keeps the exception being raised, if any, across a clean-up that calls into the interpreter:
+// a stream dropped while an exception unwinds is closed with that exception pending.
+class ExceptionGardee {
+ public:
+  ExceptionGardee() : exception_(PyErr_GetRaisedException()) {}
+  ~ExceptionGardee() {
+    if (PyErr_Occurred() != nullptr) PyErr_Clear();
+    PyErr_SetRaisedException(exception_);
+  }
+  ExceptionGardee(const ExceptionGardee&) = delete;
+  ExceptionGardee& operator=(const ExceptionGardee&) = delete;
+
+ private:
+  PyObject* exception_;
+};
+
+constexpr const char* NOM_CAPSULE = "tavelune.Coupure";
 
 // httpcore's trace events after which its stream holds the socket to shut down on a cut: the
-// TLS socket replaces the plain one, which it has detached.
+// TLS socket replaces the plain one, which it has detached. A pooled connection sends no such
+// event again, so the socket is kept from one request to the next.
 constexpr std::string_view CONNEXION_FAITE = "connection.connect_tcp.complete";
 constexpr std::string_view CHIFFREMENT_FAIT = "connection.start_tls.complete";
 
@@ -39,13 +68,13 @@ void fermer_prise(const Objet& prise) {
 }
 
 void liberer_capsule(PyObject* capsule) {
-  delete static_cast<EtatPartage*>(PyCapsule_GetPointer(capsule, NOM_CAPSULE));
+  delete static_cast<EtatCoupure*>(PyCapsule_GetPointer(capsule, NOM_CAPSULE));
 }
 
 // The trace hook of one request: keeps the socket in use, and ends the request once cut.
 PyObject* suivre(PyObject* capsule, PyObject* arguments) {
   try {
-    auto& etat = **static_cast<EtatPartage*>(PyCapsule_GetPointer(capsule, NOM_CAPSULE));
+    auto& etat = **static_cast<EtatCoupure*>(PyCapsule_GetPointer(capsule, NOM_CAPSULE));
     PyObject* nom = nullptr;
     PyObject* info = nullptr;
     if (PyArg_ParseTuple(arguments, "OO", &nom, &info) == 0) return nullptr;
@@ -62,7 +91,11 @@ PyObject* suivre(PyObject* capsule, PyObject* arguments) {
       coupe = etat.coupe;
       if (!prise.vide()) ancienne = std::exchange(etat.prise, prise);
     }
-    if (coupe) {
+    // A cut stops the next step from starting; the end of a step under way, and closing, must
+    // go through, or the clean-up of a cut request would raise in turn.
+    const bool debut =
+        evenement.ends_with(".started") && evenement.find("close") == std::string::npos;
+    if (coupe && debut) {
       if (!prise.vide()) fermer_prise(prise);
       PyErr_SetString(PyExc_ConnectionAbortedError, "requête HTTP coupée");
       return nullptr;
@@ -78,89 +111,65 @@ PyObject* suivre(PyObject* capsule, PyObject* arguments) {
 
 PyMethodDef DEFINITION_SUIVI = {"suivre", suivre, METH_VARARGS, nullptr};
 
-Objet suivi(const EtatPartage& etat) {
-  Objet capsule = verifie(PyCapsule_New(new EtatPartage(etat), NOM_CAPSULE, liberer_capsule));
-  return verifie(PyCFunction_New(&DEFINITION_SUIVI, capsule.pointeur()));
-}
-
 void poser(const Objet& dictionnaire, const char* cle, const Objet& valeur) {
   if (PyDict_SetItemString(dictionnaire.pointeur(), cle, valeur.pointeur()) != 0)
     interne::lever_erreur_courante();
 }
 
-Objet nouveau_client(std::chrono::duration<double> delai) {
+Objet appeler(const Objet& fonction, const Objet& arguments, const Objet& options) {
+  return verifie(PyObject_Call(fonction.pointeur(), arguments.pointeur(), options.pointeur()));
+}
+
+Objet nouveau_client(const ClientHttp::Options& options) {
   Objet httpx = importer("httpx");
-  Objet limite = verifie(
-      PyObject_CallFunction(attribut(httpx.pointeur(), "Timeout").pointeur(), "d", delai.count()));
-  Objet options = verifie(PyDict_New());
-  poser(options, "timeout", limite);
-  poser(options, "follow_redirects", Objet::emprunter(Py_False));
+  Objet attente =
+      verifie(PyTuple_Pack(1, verifie(PyFloat_FromDouble(options.attente.count())).pointeur()));
+  Objet connexion = verifie(PyDict_New());
+  poser(connexion, "connect", verifie(PyFloat_FromDouble(options.connexion.count())));
+  Objet limite = appeler(attribut(httpx.pointeur(), "Timeout"), attente, connexion);
+  Objet parametres = verifie(PyDict_New());
+  poser(parametres, "timeout", limite);
+  poser(parametres, "follow_redirects", Objet::emprunter(Py_False));
+  poser(parametres, "trust_env", Objet::emprunter(options.environnement ? Py_True : Py_False));
   Objet sans_argument = verifie(PyTuple_New(0));
-  return verifie(PyObject_Call(attribut(httpx.pointeur(), "Client").pointeur(),
-                               sans_argument.pointeur(), options.pointeur()));
+  return appeler(attribut(httpx.pointeur(), "Client"), sans_argument, parametres);
 }
 
-}  // namespace
-
-ClientHttp::ClientHttp(std::chrono::duration<double> delai)
-    : delai_(delai), etat_(std::make_shared<Etat>()) {}
-
-ClientHttp::~ClientHttp() {
-  if (interpreteur_en_arret()) return;
-  AvecGil gil;
-  Objet client;
-  {
-    std::lock_guard garde(etat_->verrou);
-    client = std::exchange(etat_->client, Objet());
-  }
-  if (client.vide()) return;
-  PyObject* resultat = PyObject_CallMethod(client.pointeur(), "close", nullptr);
-  if (resultat == nullptr) PyErr_Clear();
-  Py_XDECREF(resultat);
+Objet dictionnaire_entetes(const Entetes& entetes) {
+  Objet dictionnaire = verifie(PyDict_New());
+  for (const auto& [nom, valeur] : entetes)
+    poser(dictionnaire, nom.c_str(), interne::texte_python(valeur));
+  return dictionnaire;
 }
 
-int ClientHttp::poster_json(const std::string& adresse, std::string_view corps) {
-  if (interpreteur_en_arret()) throw ErreurCoupure();
-  AvecGil gil;
-  Objet client;
-  {
-    std::lock_guard garde(etat_->verrou);
-    if (etat_->coupe) throw ErreurCoupure();
-    client = etat_->client;
-  }
-  if (client.vide()) {
-    client = nouveau_client(delai_);
-    std::lock_guard garde(etat_->verrou);
-    etat_->client = client;
-  }
-
-  Objet entetes = verifie(PyDict_New());
-  poser(entetes, "content-type", interne::texte_python("application/json"));
-  Objet extensions = verifie(PyDict_New());
-  poser(extensions, "trace", suivi(etat_));
-  Objet options = verifie(PyDict_New());
-  poser(options, "content",
-        verifie(PyBytes_FromStringAndSize(corps.data(), static_cast<Py_ssize_t>(corps.size()))));
-  poser(options, "headers", entetes);
-  poser(options, "extensions", extensions);
-  Objet arguments = verifie(PyTuple_Pack(1, interne::texte_python(adresse).pointeur()));
-
+// Fails the same way for a cut as for its own refusal: a cut shows through as whatever the
+// interrupted read raised, or as an early end of the body.
+template <class Action>
+auto garder(const Coupure& coupure, Action&& action) {
+  if (coupure.coupee()) throw ErreurCoupure();
   try {
-    Objet reponse = verifie(PyObject_Call(attribut(client.pointeur(), "post").pointeur(),
-                                          arguments.pointeur(), options.pointeur()));
-    const long statut = PyLong_AsLong(attribut(reponse.pointeur(), "status_code").pointeur());
-    if (statut == -1 && PyErr_Occurred() != nullptr) interne::lever_erreur_courante();
-    return static_cast<int>(statut);
+    return action();
   } catch (const ErreurPython&) {
-    std::lock_guard garde(etat_->verrou);
-    if (etat_->coupe) throw ErreurCoupure();
+    if (coupure.coupee()) throw ErreurCoupure();
     throw;
   }
 }
 
-void ClientHttp::couper() {
+void fermer_objet(const Objet& objet) {
+  if (objet.vide()) return;
+  PyObject* resultat = PyObject_CallMethod(objet.pointeur(), "close", nullptr);
+  if (resultat == nullptr) PyErr_Clear();
+  Py_XDECREF(resultat);
+}
+
+}  // namespace
+
+Coupure::Coupure() : etat_(std::make_shared<Etat>()) {}
+
+void Coupure::couper() {
   if (interpreteur_en_arret()) return;
   AvecGil gil;
+  ExceptionGardee gardee;
   Objet prise;
   {
     std::lock_guard garde(etat_->verrou);
@@ -168,6 +177,202 @@ void ClientHttp::couper() {
     prise = etat_->prise;
   }
   if (!prise.vide()) fermer_prise(prise);
+}
+
+void Coupure::reprendre() {
+  std::lock_guard garde(etat_->verrou);
+  etat_->coupe = false;
+}
+
+bool Coupure::coupee() const {
+  std::lock_guard garde(etat_->verrou);
+  return etat_->coupe;
+}
+
+Objet Coupure::suivi() const {
+  Objet capsule = verifie(PyCapsule_New(new EtatCoupure(etat_), NOM_CAPSULE, liberer_capsule));
+  return verifie(PyCFunction_New(&DEFINITION_SUIVI, capsule.pointeur()));
+}
+
+EchecHttp decrire_echec_http(const Objet& exception) {
+  AvecGil gil;
+  Objet httpx = importer("httpx");
+  const auto est = [&](const char* classe) {
+    const int resultat =
+        PyObject_IsInstance(exception.pointeur(), attribut(httpx.pointeur(), classe).pointeur());
+    if (resultat < 0) PyErr_Clear();
+    return resultat > 0;
+  };
+  if (est("HTTPStatusError")) {
+    Objet reponse = attribut(exception.pointeur(), "response");
+    const long statut = PyLong_AsLong(attribut(reponse.pointeur(), "status_code").pointeur());
+    if (statut == -1 && PyErr_Occurred() != nullptr) interne::lever_erreur_courante();
+    return {EchecHttp::Genre::statut, static_cast<int>(statut)};
+  }
+  if (est("ConnectError")) return {EchecHttp::Genre::connexion};
+  if (est("TimeoutException")) return {EchecHttp::Genre::delai};
+  if (est("HTTPError")) return {EchecHttp::Genre::transport};
+  return {};
+}
+
+ClientHttp::ClientHttp(std::chrono::duration<double> delai)
+    : ClientHttp(Options{delai, delai, true}) {}
+
+ClientHttp::ClientHttp(const Options& options)
+    : options_(options), etat_(std::make_shared<Etat>()) {}
+
+ClientHttp::~ClientHttp() {
+  if (interpreteur_en_arret()) return;
+  AvecGil gil;
+  ExceptionGardee gardee;
+  Objet client;
+  {
+    std::lock_guard garde(etat_->verrou);
+    client = std::exchange(etat_->client, Objet());
+  }
+  fermer_objet(client);
+}
+
+namespace {
+
+Objet client_de(const std::shared_ptr<ClientHttp::Etat>& etat, const ClientHttp::Options& options) {
+  Objet client;
+  {
+    std::lock_guard garde(etat->verrou);
+    client = etat->client;
+  }
+  if (client.vide()) {
+    client = nouveau_client(options);
+    std::lock_guard garde(etat->verrou);
+    etat->client = client;
+  }
+  return client;
+}
+
+Objet extensions_de(const Coupure& coupure) {
+  Objet extensions = verifie(PyDict_New());
+  poser(extensions, "trace", coupure.suivi());
+  return extensions;
+}
+
+}  // namespace
+
+int ClientHttp::poster_json(const std::string& adresse, std::string_view corps) {
+  if (interpreteur_en_arret()) throw ErreurCoupure();
+  AvecGil gil;
+  return garder(etat_->coupure, [&] {
+    Objet client = client_de(etat_, options_);
+    Objet entetes = verifie(PyDict_New());
+    poser(entetes, "content-type", interne::texte_python("application/json"));
+    Objet parametres = verifie(PyDict_New());
+    poser(parametres, "content",
+          verifie(PyBytes_FromStringAndSize(corps.data(), static_cast<Py_ssize_t>(corps.size()))));
+    poser(parametres, "headers", entetes);
+    poser(parametres, "extensions", extensions_de(etat_->coupure));
+    Objet arguments = verifie(PyTuple_Pack(1, interne::texte_python(adresse).pointeur()));
+    Objet reponse = appeler(attribut(client.pointeur(), "post"), arguments, parametres);
+    const long statut = PyLong_AsLong(attribut(reponse.pointeur(), "status_code").pointeur());
+    if (statut == -1 && PyErr_Occurred() != nullptr) interne::lever_erreur_courante();
+    return static_cast<int>(statut);
+  });
+}
+
+std::string ClientHttp::obtenir(const std::string& adresse, const Entetes& entetes) {
+  if (interpreteur_en_arret()) throw ErreurCoupure();
+  AvecGil gil;
+  return garder(etat_->coupure, [&] {
+    Objet client = client_de(etat_, options_);
+    Objet parametres = verifie(PyDict_New());
+    poser(parametres, "headers", dictionnaire_entetes(entetes));
+    poser(parametres, "extensions", extensions_de(etat_->coupure));
+    Objet arguments = verifie(PyTuple_Pack(1, interne::texte_python(adresse).pointeur()));
+    Objet reponse = appeler(attribut(client.pointeur(), "get"), arguments, parametres);
+    verifie(PyObject_CallMethod(reponse.pointeur(), "raise_for_status", nullptr));
+    return interne::texte_cpp(attribut(reponse.pointeur(), "text").pointeur());
+  });
+}
+
+std::unique_ptr<ReponseEnFlux> ClientHttp::poster_en_flux(const std::string& adresse,
+                                                          const Entetes& entetes,
+                                                          const socle::Json& corps) {
+  if (interpreteur_en_arret()) throw ErreurCoupure();
+  AvecGil gil;
+  return garder(etat_->coupure, [&] {
+    Objet client = client_de(etat_, options_);
+    Objet json = importer("json");
+    Objet valeur = verifie(PyObject_CallMethod(
+        json.pointeur(), "loads", "O",
+        interne::texte_python(socle::ecrire_json(corps, {.ascii = false})).pointeur()));
+    Objet parametres = verifie(PyDict_New());
+    poser(parametres, "json", valeur);
+    poser(parametres, "headers", dictionnaire_entetes(entetes));
+    poser(parametres, "extensions", extensions_de(etat_->coupure));
+    Objet arguments = verifie(PyTuple_Pack(2, interne::texte_python("POST").pointeur(),
+                                           interne::texte_python(adresse).pointeur()));
+    Objet requete = appeler(attribut(client.pointeur(), "build_request"), arguments, parametres);
+    Objet options_envoi = verifie(PyDict_New());
+    poser(options_envoi, "stream", Objet::emprunter(Py_True));
+    Objet seule = verifie(PyTuple_Pack(1, requete.pointeur()));
+    auto etat = std::make_unique<ReponseEnFlux::Etat>();
+    etat->coupure = etat_->coupure;
+    etat->reponse = appeler(attribut(client.pointeur(), "send"), seule, options_envoi);
+    const long statut = PyLong_AsLong(attribut(etat->reponse.pointeur(), "status_code").pointeur());
+    if (statut == -1 && PyErr_Occurred() != nullptr) interne::lever_erreur_courante();
+    etat->statut = static_cast<int>(statut);
+    return std::make_unique<ReponseEnFlux>(std::move(etat));
+  });
+}
+
+void ClientHttp::couper() {
+  etat_->coupure.couper();
+}
+
+ReponseEnFlux::ReponseEnFlux(std::unique_ptr<Etat> etat) : etat_(std::move(etat)) {}
+
+ReponseEnFlux::~ReponseEnFlux() {
+  fermer();
+}
+
+int ReponseEnFlux::statut() const {
+  return etat_->statut;
+}
+
+std::optional<std::string> ReponseEnFlux::lire() {
+  if (interpreteur_en_arret()) throw ErreurCoupure();
+  AvecGil gil;
+  return garder(etat_->coupure, [&]() -> std::optional<std::string> {
+    if (etat_->morceaux.vide())
+      etat_->morceaux =
+          verifie(PyObject_CallMethod(etat_->reponse.pointeur(), "iter_bytes", nullptr));
+    PyObject* morceau = PyIter_Next(etat_->morceaux.pointeur());
+    if (morceau == nullptr) {
+      if (PyErr_Occurred() != nullptr) interne::lever_erreur_courante();
+      if (etat_->coupure.coupee()) throw ErreurCoupure();  // the cut ended the body early
+      return std::nullopt;
+    }
+    Objet garde = Objet::prendre(morceau);
+    char* octets = nullptr;
+    Py_ssize_t taille = 0;
+    if (PyBytes_AsStringAndSize(morceau, &octets, &taille) != 0) interne::lever_erreur_courante();
+    return std::string(octets, static_cast<std::size_t>(taille));
+  });
+}
+
+std::string ReponseEnFlux::texte() {
+  if (interpreteur_en_arret()) throw ErreurCoupure();
+  AvecGil gil;
+  return garder(etat_->coupure, [&] {
+    verifie(PyObject_CallMethod(etat_->reponse.pointeur(), "read", nullptr));
+    return interne::texte_cpp(attribut(etat_->reponse.pointeur(), "text").pointeur());
+  });
+}
+
+void ReponseEnFlux::fermer() {
+  if (!etat_ || etat_->reponse.vide() || interpreteur_en_arret()) return;
+  AvecGil gil;
+  ExceptionGardee gardee;
+  etat_->morceaux = Objet();
+  fermer_objet(std::exchange(etat_->reponse, Objet()));
 }
 
 }  // namespace hote

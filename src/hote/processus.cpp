@@ -23,6 +23,20 @@ void lancer_detache(const std::vector<std::string>& commande) {
   interne::verifie(PyObject_Call(popen.pointeur(), positionnels.pointeur(), nommes.pointeur()));
 }
 
+void lancer_avec_drapeaux(const std::vector<std::string>& commande, std::uint32_t drapeaux) {
+  AvecGil gil;
+  Objet subprocess = interne::importer("subprocess");
+  Objet popen = interne::attribut(subprocess.pointeur(), "Popen");
+  Objet arguments = interne::verifie(PyList_New(0));
+  for (const std::string& morceau : commande) {
+    Objet texte = interne::texte_python(morceau);
+    if (PyList_Append(arguments.pointeur(), texte.pointeur()) < 0) interne::lever_erreur_courante();
+  }
+  Objet positionnels = interne::verifie(PyTuple_Pack(1, arguments.pointeur()));
+  Objet nommes = interne::verifie(Py_BuildValue("{s:k}", "creationflags", drapeaux));
+  interne::verifie(PyObject_Call(popen.pointeur(), positionnels.pointeur(), nommes.pointeur()));
+}
+
 std::optional<std::filesystem::path> trouver_programme(std::string_view nom) {
   AvecGil gil;
   Objet shutil = interne::importer("shutil");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,11 @@ namespace hote::processus {
 /// kept, and inherits no descriptor. A program that cannot be started throws ErreurPython
 /// (FileNotFoundError when it does not exist).
 void lancer_detache(const std::vector<std::string>& commande);
+
+/// Starts `commande` with the Windows creation flags `drapeaux` (such as a console of its own)
+/// and its standard streams left as they are, and returns at once: the child is neither
+/// awaited nor kept. A program that cannot be started throws ErreurPython.
+void lancer_avec_drapeaux(const std::vector<std::string>& commande, std::uint32_t drapeaux);
 
 /// `shutil.which(nom)`: the program's path on the search path, none when absent.
 std::optional<std::filesystem::path> trouver_programme(std::string_view nom);

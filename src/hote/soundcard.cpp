@@ -1,14 +1,120 @@
 #include "hote/soundcard.hpp"
 
 #include "hote/interne.hpp"
+#include "hote/numpy.hpp"
 
 namespace hote::soundcard {
 
 namespace {
 
+// The library names its sound-server client after `sys.argv` each time it connects, and fails
+// where that holds no program name (`python -c` leaves "-c" alone there). It is lent one for
+// the length of `connecter`, which returns a new reference or null with the error set.
+template <class Connecter>
+Objet avec_un_nom_de_programme(Connecter connecter) {
+  Objet sys = interne::importer("sys");
+  Objet argv = Objet::prendre(PyObject_GetAttrString(sys.pointeur(), "argv"));
+  if (argv.vide()) PyErr_Clear();
+  const bool sans_nom = argv.vide() || !PyList_Check(argv.pointeur()) ||
+                        PyList_Size(argv.pointeur()) == 0 ||
+                        (PyList_Size(argv.pointeur()) == 1 &&
+                         interne::texte_cpp(PyList_GetItem(argv.pointeur(), 0)) == "-c");
+  if (!sans_nom) return interne::verifie(connecter());
+  Objet prete = interne::verifie(Py_BuildValue("[s]", "Tavelune"));
+  if (PyObject_SetAttrString(sys.pointeur(), "argv", prete.pointeur()) < 0)
+    interne::lever_erreur_courante();
+  Objet resultat = Objet::prendre(connecter());
+  PyObject* erreur = resultat.vide() ? PyErr_GetRaisedException() : nullptr;
+  if (argv.vide())
+    PyObject_DelAttrString(sys.pointeur(), "argv");
+  else
+    PyObject_SetAttrString(sys.pointeur(), "argv", argv.pointeur());
+  PyErr_Clear();
+  if (erreur != nullptr) {
+    PyErr_SetRaisedException(erreur);
+    interne::lever_erreur_courante();
+  }
+  return resultat;
+}
+
+// Once the sound server has gone, the library's connection to it is dead for good, and its
+// next request through it aborts the whole process (an assertion in libpulse). A new connection
+// takes its place; while no server answers, making it raises instead.
+void renouer(PyObject* sc) {
+  Objet pulseaudio = Objet::prendre(PyObject_GetAttrString(sc, "pulseaudio"));
+  if (pulseaudio.vide()) {  // not PulseAudio's road, or a stand-in
+    PyErr_Clear();
+    return;
+  }
+  Objet pulse = interne::attribut(pulseaudio.pointeur(), "_pulse");
+  Objet contexte = interne::attribut(pulse.pointeur(), "context");
+  Objet etat = interne::verifie(
+      PyObject_CallMethod(pulse.pointeur(), "_pa_context_get_state", "(O)", contexte.pointeur()));
+  Objet pa = interne::attribut(pulseaudio.pointeur(), "_pa");
+  Objet pret = interne::attribut(pa.pointeur(), "PA_CONTEXT_READY");
+  const int vivant = PyObject_RichCompareBool(etat.pointeur(), pret.pointeur(), Py_EQ);
+  if (vivant < 0) interne::lever_erreur_courante();
+  if (vivant == 1) return;
+  Objet classe = interne::attribut(pulseaudio.pointeur(), "_PulseAudio");
+  Objet nouveau = avec_un_nom_de_programme([&] { return PyObject_CallNoArgs(classe.pointeur()); });
+  if (PyObject_SetAttrString(pulseaudio.pointeur(), "_pulse", nouveau.pointeur()) < 0)
+    interne::lever_erreur_courante();
+  // The dead one stays, for the recorders still bound to it; the exit hook that `charger` set
+  // closes whichever connection is current then.
+}
+
+// The library closes its first connection from an exit hook that it registers when imported.
+// A connection made later would register its own after the modules' hooks, and be closed
+// under the capture threads that those hooks have yet to stop. So the library's hook gives
+// way to one that closes the current connection, alive, at the library's own place.
+PyObject* fermer_connexion(PyObject*, PyObject*) {
+  PyObject* pulseaudio = PyImport_ImportModule("soundcard.pulseaudio");
+  if (pulseaudio == nullptr) return nullptr;
+  Objet garde = Objet::prendre(pulseaudio);
+  PyObject* pulse = PyObject_GetAttrString(pulseaudio, "_pulse");
+  if (pulse == nullptr) return nullptr;
+  Objet garde_pulse = Objet::prendre(pulse);
+  PyObject* contexte = PyObject_GetAttrString(pulse, "context");
+  if (contexte == nullptr) return nullptr;
+  Objet garde_contexte = Objet::prendre(contexte);
+  PyObject* etat = PyObject_CallMethod(pulse, "_pa_context_get_state", "(O)", contexte);
+  if (etat == nullptr) return nullptr;
+  Objet garde_etat = Objet::prendre(etat);
+  PyObject* pa = PyObject_GetAttrString(pulseaudio, "_pa");
+  if (pa == nullptr) return nullptr;
+  Objet garde_pa = Objet::prendre(pa);
+  PyObject* pret = PyObject_GetAttrString(pa, "PA_CONTEXT_READY");
+  if (pret == nullptr) return nullptr;
+  Objet garde_pret = Objet::prendre(pret);
+  const int vivant = PyObject_RichCompareBool(etat, pret, Py_EQ);
+  if (vivant < 0) return nullptr;
+  if (vivant == 0) Py_RETURN_NONE;  // a dead connection is left alone
+  return PyObject_CallMethod(pulse, "_shutdown", nullptr);
+}
+
+PyMethodDef FERMER_CONNEXION{"fermer_la_connexion_son", fermer_connexion, METH_NOARGS, nullptr};
+
+void prendre_la_fermeture(PyObject* sc) {
+  Objet pulseaudio = Objet::prendre(PyObject_GetAttrString(sc, "pulseaudio"));
+  if (pulseaudio.vide()) {  // not PulseAudio's road, or a stand-in
+    PyErr_Clear();
+    return;
+  }
+  Objet atexit = interne::importer("atexit");
+  Objet pulse = interne::attribut(pulseaudio.pointeur(), "_pulse");
+  Objet sienne = interne::attribut(pulse.pointeur(), "_shutdown");
+  interne::verifie(PyObject_CallMethod(atexit.pointeur(), "unregister", "(O)", sienne.pointeur()));
+  Objet notre = interne::verifie(PyCFunction_New(&FERMER_CONNEXION, nullptr));
+  // once, however many times the library is loaded
+  interne::verifie(PyObject_CallMethod(atexit.pointeur(), "unregister", "(O)", notre.pointeur()));
+  interne::verifie(PyObject_CallMethod(atexit.pointeur(), "register", "(O)", notre.pointeur()));
+}
+
 // Looked up at each call, so that a library replaced in `sys.modules` is the one used.
 Objet bibliotheque() {
-  return interne::importer("soundcard");
+  Objet sc = interne::importer("soundcard");
+  renouer(sc.pointeur());
+  return sc;
 }
 
 Sortie sortie_de(PyObject* haut_parleur) {
@@ -26,34 +132,8 @@ Objet appeler(PyObject* fonction, PyObject* nommes) {
 
 void charger() {
   AvecGil gil;
-  // The library names its sound-server client after `sys.argv` when it is imported, and
-  // fails where that holds no program name (`python -c` leaves "-c" alone there). It is lent
-  // one for the length of the import.
-  Objet sys = interne::importer("sys");
-  Objet argv = Objet::prendre(PyObject_GetAttrString(sys.pointeur(), "argv"));
-  if (argv.vide()) PyErr_Clear();
-  const bool sans_nom = argv.vide() || !PyList_Check(argv.pointeur()) ||
-                        PyList_Size(argv.pointeur()) == 0 ||
-                        (PyList_Size(argv.pointeur()) == 1 &&
-                         interne::texte_cpp(PyList_GetItem(argv.pointeur(), 0)) == "-c");
-  if (!sans_nom) {
-    bibliotheque();
-    return;
-  }
-  Objet prete = interne::verifie(Py_BuildValue("[s]", "Tavelune"));
-  if (PyObject_SetAttrString(sys.pointeur(), "argv", prete.pointeur()) < 0)
-    interne::lever_erreur_courante();
-  Objet module = Objet::prendre(PyImport_ImportModule("soundcard"));
-  PyObject* erreur = module.vide() ? PyErr_GetRaisedException() : nullptr;
-  if (argv.vide())
-    PyObject_DelAttrString(sys.pointeur(), "argv");
-  else
-    PyObject_SetAttrString(sys.pointeur(), "argv", argv.pointeur());
-  PyErr_Clear();
-  if (erreur != nullptr) {
-    PyErr_SetRaisedException(erreur);
-    interne::lever_erreur_courante();
-  }
+  Objet sc = avec_un_nom_de_programme([] { return PyImport_ImportModule("soundcard"); });
+  prendre_la_fermeture(sc.pointeur());
 }
 
 Sortie sortie_par_defaut() {
@@ -68,6 +148,20 @@ std::vector<Sortie> sorties() {
   AvecGil gil;
   Objet sc = bibliotheque();
   Objet liste = interne::verifie(PyObject_CallMethod(sc.pointeur(), "all_speakers", nullptr));
+  Objet iterateur = interne::verifie(PyObject_GetIter(liste.pointeur()));
+  std::vector<Sortie> resultat;
+  while (PyObject* element = PyIter_Next(iterateur.pointeur())) {
+    Objet garde = Objet::prendre(element);
+    resultat.push_back(sortie_de(element));
+  }
+  if (PyErr_Occurred()) interne::lever_erreur_courante();
+  return resultat;
+}
+
+std::vector<Sortie> micros() {
+  AvecGil gil;
+  Objet sc = bibliotheque();
+  Objet liste = interne::verifie(PyObject_CallMethod(sc.pointeur(), "all_microphones", nullptr));
   Objet iterateur = interne::verifie(PyObject_GetIter(liste.pointeur()));
   std::vector<Sortie> resultat;
   while (PyObject* element = PyIter_Next(iterateur.pointeur())) {
@@ -94,6 +188,34 @@ Objet enregistreur(const Objet& micro, int taux, int canaux) {
   Objet nommes =
       interne::verifie(Py_BuildValue("{s:i,s:i}", "samplerate", taux, "channels", canaux));
   return appeler(fonction.pointeur(), nommes.pointeur());
+}
+
+Enregistrement::Enregistrement(const Objet& enregistreur) : enregistreur_(enregistreur) {
+  AvecGil gil;
+  entre_ = interne::verifie(PyObject_CallMethod(enregistreur_.pointeur(), "__enter__", nullptr));
+}
+
+Enregistrement::~Enregistrement() {
+  if (interpreteur_en_arret() || rompu_) return;
+  AvecGil gil;
+  Objet resultat = Objet::prendre(
+      PyObject_CallMethod(enregistreur_.pointeur(), "__exit__", "OOO", Py_None, Py_None, Py_None));
+  if (resultat.vide()) PyErr_Clear();  // a device already gone leaves nothing to free
+}
+
+std::vector<float> Enregistrement::lire(int trames) {
+  Objet donnees;
+  {
+    AvecGil gil;
+    Objet methode = interne::attribut(entre_.pointeur(), "record");
+    Objet vide = interne::verifie(PyTuple_New(0));
+    Objet nommes = interne::verifie(Py_BuildValue("{s:i}", "numframes", trames));
+    rompu_ = true;
+    donnees =
+        interne::verifie(PyObject_Call(methode.pointeur(), vide.pointeur(), nommes.pointeur()));
+    rompu_ = false;
+  }
+  return numpy::echantillons(donnees);
 }
 
 }  // namespace hote::soundcard

@@ -6,7 +6,9 @@
 
 #include "hote/python.hpp"
 
-/// The sound library `soundcard`. Its failures cross as ErreurPython, unchanged.
+/// The sound library `soundcard`. Its failures cross as ErreurPython, unchanged. Each call
+/// first makes a new connection to the sound server when the library's own one has died with
+/// its server, and raises while none answers.
 namespace hote::soundcard {
 
 /// Imports the library. Without a sound server it cannot be imported, and this throws.
@@ -23,10 +25,30 @@ Sortie sortie_par_defaut();
 /// `all_speakers()`, in the library's order.
 std::vector<Sortie> sorties();
 
+/// `all_microphones()`: the capture devices, loopbacks left out, in the library's order.
+std::vector<Sortie> micros();
+
 /// `get_microphone(id=id, include_loopback=True)`: the capture device, not opened.
 Objet micro(std::string_view id);
 /// The device's `recorder(samplerate=taux, channels=canaux)`, not yet entered: entering it
 /// starts the capture, leaving it stops the capture and frees the device.
 Objet enregistreur(const Objet& micro, int taux, int canaux);
+
+/// A recorder entered (`with recorder as r`) for its lifetime, left when it goes, also on error.
+class Enregistrement {
+ public:
+  explicit Enregistrement(const Objet& enregistreur);
+  ~Enregistrement();
+  Enregistrement(const Enregistrement&) = delete;
+  Enregistrement& operator=(const Enregistrement&) = delete;
+
+  /// `record(numframes=trames)`: waits for them; the first channel, as float32.
+  std::vector<float> lire(int trames);
+
+ private:
+  Objet enregistreur_;
+  Objet entre_;
+  bool rompu_ = false;  // a failed read: the library must not be asked to leave it
+};
 
 }  // namespace hote::soundcard

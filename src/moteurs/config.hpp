@@ -1,12 +1,39 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "plateforme/drapeaux.hpp"
+
 namespace moteurs {
+
+/// The Anthropic API's model identifier of each model alias.
+struct ModeleApi {
+  std::string_view alias;
+  std::string_view identifiant;
+};
+inline constexpr std::array<ModeleApi, 2> MODELES_API = {{
+    {"haiku", "claude-haiku-5-5"},
+    {"sonnet", "claude-sonnet-5-5"},
+}};
+/// The identifier of `alias`; none for a word that is not an alias.
+std::optional<std::string_view> modele_api(std::string_view alias);
+
+/// The credential store's service name, and the user names of the two keys.
+inline constexpr std::string_view COFFRE_SERVICE = "Tavelune";
+inline constexpr std::string_view COFFRE_API = "anthropic";
+inline constexpr std::string_view COFFRE_COMPATIBLE = "compatible";
+
+/// The creation flag of every Claude Code child that must not open a console window.
+inline constexpr std::uint32_t SANS_FENETRE = plateforme::SANS_FENETRE;
+
+/// The failure of an Anthropic request or session made without a stored key.
+inline constexpr const char* SANS_CLE_API = "Aucune clé API : ouvre Réglages > Connexion à Claude.";
 
 enum class Moteur { claude_code, api, compatible, aucun };
 std::string_view cle_du_moteur(Moteur moteur);

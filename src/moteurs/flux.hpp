@@ -53,7 +53,22 @@ class EnCours {
  private:
   Flux& flux_;
 };
+/// Ends every request in progress (each raises ARRETE); later requests run normally.
 void interrompre_tout();
+/// At exit, with the GIL released: ends every request in progress, and every later one as soon
+/// as it registers, then waits (a few seconds at most) until no caller waits on an engine.
+void interrompre_tout_pour_la_sortie();
+
+/// Marks an interpreter thread as waiting on an engine for its lifetime. Made and destroyed
+/// with the GIL held, around the release, so that the exit hook lets every thread it woke come
+/// back into the interpreter before the interpreter shuts down.
+class EnAttente {
+ public:
+  EnAttente();
+  ~EnAttente();
+  EnAttente(const EnAttente&) = delete;
+  EnAttente& operator=(const EnAttente&) = delete;
+};
 
 /// A conversation with one engine, fixed when it is made.
 class Session {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "hote/face.hpp"
+#include "moteurs/config.hpp"
 #include "moteurs/flux.hpp"
 
 namespace moteurs {
@@ -26,5 +27,7 @@ void enregistrer_http(nb::module_& module);
 nb::object flux_python(std::unique_ptr<Flux> flux);
 /// Binds SessionClaudeCode, SessionAPI and SessionCompatible.
 void lier_sessions(nb::module_& module);
+/// An open session of `moteur` as an object of that engine's Python class.
+nb::object session_python(Moteur moteur, std::unique_ptr<Session> session);
 
 }  // namespace moteurs

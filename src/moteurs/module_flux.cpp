@@ -15,6 +15,7 @@ class FluxPython {
   nb::object suivant() {
     std::optional<Morceau> morceau;
     {
+      const EnAttente en_attente;
       nb::gil_scoped_release sans_gil;
       morceau = flux_->suivant();
     }
@@ -89,6 +90,17 @@ void lier_session(nb::module_& module, const char* nom,
 
 nb::object flux_python(std::unique_ptr<Flux> flux) {
   return nb::cast(std::make_unique<FluxPython>(std::move(flux)));
+}
+
+nb::object session_python(Moteur moteur, std::unique_ptr<Session> session) {
+  switch (moteur) {
+    case Moteur::api:
+      return nb::cast(std::make_unique<SessionPython<Moteur::api>>(std::move(session)));
+    case Moteur::compatible:
+      return nb::cast(std::make_unique<SessionPython<Moteur::compatible>>(std::move(session)));
+    default:
+      return nb::cast(std::make_unique<SessionPython<Moteur::claude_code>>(std::move(session)));
+  }
 }
 
 void lier_sessions(nb::module_& module) {

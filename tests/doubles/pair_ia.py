@@ -1,0 +1,373 @@
+"""A loopback AI service: the Anthropic Messages API (streamed and not) and OpenAI-style chat
+completions (streamed, `/models`, error statuses and bodies), every answer scripted.
+
+    with PairIA(messages_sse("Bon", RETENUE, "jour")) as pair:
+        ...                       # "Bon" arrives, "jour" only once pair.liberer() is called
+        requete = pair.attendre(1)[0]
+
+An answer is a status, headers and a list of steps written in order: bytes go out at once as one
+chunk of the body, RETENUE holds the rest until `liberer`, a number waits that many seconds.
+Answers are used in the order given, then `defaut`. While it holds or waits the peer watches its
+connection, so a client that hangs up mid-answer is seen (`fermetures`, `attendre_fermeture`).
+Bodies are chunked, so a connection can carry several requests.
+"""
+
+from __future__ import annotations
+
+import json
+import select
+import socket
+import threading
+import time
+from dataclasses import dataclass, field
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+RETENUE = object()  # a step: hold the rest of the answer until `liberer`
+RECHERCHE = object()  # in `messages_sse`: the model runs a web search here
+
+
+@dataclass
+class Reponse:
+    statut: int = 200
+    entetes: dict[str, str] = field(default_factory=dict)
+    etapes: list = field(default_factory=list)  # bytes, RETENUE or seconds to wait
+    tete_retenue: bool = False  # even the status line waits for `liberer`
+    brut: bytes | None = None  # written as is instead of an HTTP reply, then the peer hangs up
+    coupee: bool = False  # hang up after the steps, the body left unfinished
+
+
+@dataclass
+class Requete:
+    methode: str
+    chemin: str
+    entetes: dict[str, str]  # names in lower case
+    corps: bytes
+    recue: float  # time.monotonic() when the body had arrived
+
+    def json(self):
+        return json.loads(self.corps)
+
+
+class PairIA:
+    def __init__(self, *reponses: Reponse, defaut: Reponse | None = None):
+        self._verrou = threading.Condition()
+        self._reponses = list(reponses)
+        self._defaut = defaut or erreur(500, "pas de réponse prévue")
+        self._requetes: list[Requete] = []
+        self._fermetures = 0
+        self._liberation = threading.Event()
+        self._serveur = ThreadingHTTPServer(("127.0.0.1", 0), self._gestionnaire())
+        self._serveur.daemon_threads = True
+        self._serveur.handle_error = lambda *_: None  # a client that hung up is no failure
+        self._fil = threading.Thread(target=self._serveur.serve_forever, args=(0.02,), daemon=True)
+        self._fil.start()
+
+    @property
+    def url(self) -> str:
+        return f"http://127.0.0.1:{self._serveur.server_port}"
+
+    @property
+    def requetes(self) -> list[Requete]:
+        with self._verrou:
+            return list(self._requetes)
+
+    @property
+    def fermetures(self) -> int:
+        """How many answers the client hung up on before their end."""
+        with self._verrou:
+            return self._fermetures
+
+    def repondre(self, *reponses: Reponse) -> None:
+        """Adds answers after those not used yet."""
+        with self._verrou:
+            self._reponses.extend(reponses)
+
+    def attendre(self, nombre: int, delai: float = 5.0) -> list[Requete]:
+        """The requests once there are at least `nombre`; AssertionError after `delai`."""
+        self._attendre(lambda: len(self._requetes) >= nombre, delai, f"{nombre} requête(s)")
+        return self.requetes
+
+    def attendre_fermeture(self, nombre: int = 1, delai: float = 5.0) -> None:
+        self._attendre(lambda: self._fermetures >= nombre, delai, f"{nombre} fermeture(s)")
+
+    def liberer(self) -> None:
+        """Ends every hold, and every later one."""
+        self._liberation.set()
+
+    def fermer(self) -> None:
+        self.liberer()
+        self._serveur.shutdown()
+        self._serveur.server_close()
+
+    def __enter__(self) -> PairIA:
+        return self
+
+    def __exit__(self, *_) -> None:
+        self.fermer()
+
+    def _attendre(self, condition, delai, quoi):
+        with self._verrou:
+            if not self._verrou.wait_for(condition, delai):
+                raise AssertionError(f"pas de {quoi} en {delai} s")
+
+    def _suivante(self) -> Reponse:
+        with self._verrou:
+            return self._reponses.pop(0) if self._reponses else self._defaut
+
+    def _noter(self, requete: Requete | None = None, fermeture: bool = False) -> None:
+        with self._verrou:
+            if requete is not None:
+                self._requetes.append(requete)
+            if fermeture:
+                self._fermetures += 1
+            self._verrou.notify_all()
+
+    def _gestionnaire(self):
+        pair = self
+
+        class Raccroche(Exception):
+            pass
+
+        class Gestionnaire(BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *_):
+                pass
+
+            def _raccroche(self) -> bool:
+                lisible, _, _ = select.select([self.connection], [], [], 0)
+                if not lisible:
+                    return False
+                try:
+                    return self.connection.recv(1, socket.MSG_PEEK) == b""
+                except OSError:
+                    return True
+
+            def _patienter(self, jusqu_a) -> None:
+                while not jusqu_a():
+                    if self._raccroche():
+                        raise Raccroche
+                    time.sleep(0.01)
+
+            def _ecrire(self, donnees: bytes) -> None:
+                try:
+                    self.wfile.write(donnees)
+                    self.wfile.flush()
+                except OSError:
+                    raise Raccroche from None
+
+            def _traiter(self):
+                longueur = int(self.headers.get("content-length") or 0)
+                corps = self.rfile.read(longueur)
+                entetes = {nom.lower(): valeur for nom, valeur in self.headers.items()}
+                pair._noter(Requete(self.command, self.path, entetes, corps, time.monotonic()))
+                reponse = pair._suivante()
+                if reponse.brut is not None:
+                    self.wfile.write(reponse.brut)
+                    self.close_connection = True
+                    return
+                try:
+                    if reponse.tete_retenue:
+                        self._patienter(pair._liberation.is_set)
+                    self.send_response(reponse.statut)
+                    for nom, valeur in reponse.entetes.items():
+                        self.send_header(nom, valeur)
+                    self.send_header("Transfer-Encoding", "chunked")
+                    self.end_headers()
+                    self._ecrire(b"")
+                    for etape in reponse.etapes:
+                        if etape is RETENUE:
+                            self._patienter(pair._liberation.is_set)
+                        elif isinstance(etape, (int, float)):
+                            fin = time.monotonic() + etape
+                            self._patienter(lambda fin=fin: time.monotonic() >= fin)
+                        elif etape:
+                            self._ecrire(b"%x\r\n%s\r\n" % (len(etape), etape))
+                    if reponse.coupee:
+                        self.close_connection = True
+                        return
+                    self._ecrire(b"0\r\n\r\n")
+                except Raccroche:
+                    self.close_connection = True
+                    pair._noter(fermeture=True)
+
+            do_GET = do_POST = _traiter
+
+        return Gestionnaire
+
+
+def adresse_refusee() -> str:
+    """An address on the loopback interface where nothing listens."""
+    with socket.socket() as prise:
+        prise.bind(("127.0.0.1", 0))
+        port = prise.getsockname()[1]
+    return f"http://127.0.0.1:{port}"
+
+
+def _json(valeur) -> bytes:
+    return json.dumps(valeur, ensure_ascii=False).encode()
+
+
+def erreur(statut: int, corps: str | bytes, type_contenu: str = "text/plain") -> Reponse:
+    donnees = corps.encode() if isinstance(corps, str) else corps
+    return Reponse(statut, {"Content-Type": type_contenu}, [donnees])
+
+
+def json_reponse(valeur, statut: int = 200) -> Reponse:
+    return Reponse(statut, {"Content-Type": "application/json"}, [_json(valeur)])
+
+
+# The Anthropic Messages API.
+
+
+def erreur_anthropic(statut: int, message: str, genre: str = "api_error") -> Reponse:
+    corps = {"type": "error", "error": {"type": genre, "message": message}}
+    return json_reponse(corps, statut)
+
+
+def message_json(texte: str = "OK", modele: str = "claude-haiku-5-5") -> Reponse:
+    """The answer of a request that is not streamed."""
+    return json_reponse(
+        {
+            "id": "msg_test",
+            "type": "message",
+            "role": "assistant",
+            "model": modele,
+            "content": [{"type": "text", "text": texte}],
+            "stop_reason": "end_turn",
+            "stop_sequence": None,
+            "usage": {"input_tokens": 5, "output_tokens": 1},
+        }
+    )
+
+
+def evenement_sse(nom: str, donnees) -> bytes:
+    return b"event: %s\ndata: %s\n\n" % (nom.encode(), _json(donnees))
+
+
+def messages_sse(*morceaux, arret: str = "end_turn", usage: dict | None = None) -> Reponse:
+    """A streamed answer: each text is one text delta, RECHERCHE a web search (its tool use and
+    result blocks), RETENUE a hold, a number a wait, bytes written as they are. `usage` holds the
+    counters of the answer (input_tokens, output_tokens, cache_creation_input_tokens,
+    cache_read_input_tokens, web_search_requests)."""
+    usage = usage or {}
+    depart = {
+        "input_tokens": usage.get("input_tokens", 10),
+        "output_tokens": 1,
+        "cache_creation_input_tokens": usage.get("cache_creation_input_tokens", 0),
+        "cache_read_input_tokens": usage.get("cache_read_input_tokens", 0),
+    }
+    message = {
+        "id": "msg_test",
+        "type": "message",
+        "role": "assistant",
+        "model": "claude-test",
+        "content": [],
+        "stop_reason": None,
+        "stop_sequence": None,
+        "usage": depart,
+    }
+    etapes = [evenement_sse("message_start", {"type": "message_start", "message": message})]
+    index = -1
+    texte_ouvert = False
+
+    def fermer_bloc():
+        etapes.append(
+            evenement_sse("content_block_stop", {"type": "content_block_stop", "index": index})
+        )
+
+    def ouvrir_bloc(bloc):
+        nonlocal index
+        index += 1
+        debut = {"type": "content_block_start", "index": index, "content_block": bloc}
+        etapes.append(evenement_sse("content_block_start", debut))
+
+    for morceau in morceaux:
+        if isinstance(morceau, str):
+            if not texte_ouvert:
+                ouvrir_bloc({"type": "text", "text": ""})
+                texte_ouvert = True
+            delta = {"type": "text_delta", "text": morceau}
+            etapes.append(
+                evenement_sse(
+                    "content_block_delta",
+                    {"type": "content_block_delta", "index": index, "delta": delta},
+                )
+            )
+        elif morceau is RECHERCHE:
+            if texte_ouvert:
+                fermer_bloc()
+                texte_ouvert = False
+            outil = f"srvtoolu_{index + 1}"
+            ouvrir_bloc({"type": "server_tool_use", "id": outil, "name": "web_search", "input": {}})
+            delta = {"type": "input_json_delta", "partial_json": '{"query": "météo"}'}
+            etapes.append(
+                evenement_sse(
+                    "content_block_delta",
+                    {"type": "content_block_delta", "index": index, "delta": delta},
+                )
+            )
+            fermer_bloc()
+            resultat = {
+                "type": "web_search_result",
+                "url": "https://exemple.test/",
+                "title": "Exemple",
+                "encrypted_content": "chiffre",
+                "page_age": None,
+            }
+            ouvrir_bloc(
+                {"type": "web_search_tool_result", "tool_use_id": outil, "content": [resultat]}
+            )
+            fermer_bloc()
+        else:
+            etapes.append(morceau)
+    if texte_ouvert:
+        fermer_bloc()
+    fin = {"output_tokens": usage.get("output_tokens", 5)}
+    if "web_search_requests" in usage:
+        fin["server_tool_use"] = {"web_search_requests": usage["web_search_requests"]}
+    etapes.append(
+        evenement_sse(
+            "message_delta",
+            {
+                "type": "message_delta",
+                "delta": {"stop_reason": arret, "stop_sequence": None},
+                "usage": fin,
+            },
+        )
+    )
+    etapes.append(evenement_sse("message_stop", {"type": "message_stop"}))
+    return Reponse(200, {"Content-Type": "text/event-stream"}, etapes)
+
+
+# OpenAI-style chat completions.
+
+
+def morceau_chat(texte: str | None = None, **autres) -> dict:
+    delta = {} if texte is None else {"content": texte}
+    return {"choices": [{"index": 0, "delta": delta}], **autres}
+
+
+def chat_sse(*morceaux, usage: dict | None = None, fin: bool = True) -> Reponse:
+    """A streamed chat answer: each text is one chunk's delta content, a dict a whole chunk,
+    bytes written as they are, RETENUE a hold, a number a wait. `usage` goes in a last chunk
+    without choices; `fin` ends with "[DONE]"."""
+    etapes = []
+    for morceau in morceaux:
+        if isinstance(morceau, str):
+            etapes.append(b"data: %s\n\n" % _json(morceau_chat(morceau)))
+        elif isinstance(morceau, dict):
+            etapes.append(b"data: %s\n\n" % _json(morceau))
+        else:
+            etapes.append(morceau)
+    if usage is not None:
+        etapes.append(b"data: %s\n\n" % _json({"choices": [], "usage": usage}))
+    if fin:
+        etapes.append(b"data: [DONE]\n\n")
+    return Reponse(200, {"Content-Type": "text/event-stream"}, etapes)
+
+
+def modeles(*identifiants: str) -> Reponse:
+    return json_reponse(
+        {"object": "list", "data": [{"id": i, "object": "model"} for i in identifiants]}
+    )
