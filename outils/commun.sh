@@ -13,6 +13,7 @@ PAQUETS_DEBIAN=(
 	libgirepository1.0-dev libcairo2-dev gir1.2-gtk-3.0 gir1.2-webkit2-4.1 xdg-utils
 	gnome-keyring dbus
 	xvfb xauth espeak-ng sox
+	asterisk-core-sounds-fr-wav asterisk-core-sounds-fr
 )
 PAQUETS_DEVELOPPEMENT=(clang-format shfmt)
 
@@ -98,11 +99,15 @@ preparer() {
 }
 
 # Rebuilds what changed now, outside the tests' world, where the compiler cache lives.
+# Then the modules load straight from the build's install folder, so that a process started
+# with a PATH of its own (a test's) does not try to rebuild them.
 actualiser() {
 	"$venv/bin/python" -c 'import analyse' >&2 || {
 		dire "La construction des modules a échoué (voir ci-dessus)."
 		exit 1
 	}
+	export SKBUILD_EDITABLE_SKIP="$racine/build/editable"
+	export PYTHONPATH="$racine/build/editable/install/platlib"
 }
 
 # The speech and sentence models, built from their publishers' weights into a folder outside
@@ -111,7 +116,7 @@ actualiser() {
 modeles() {
 	TAVELUNE_MODELES=$(realpath -m "${TAVELUNE_MODELES:-$HOME/.cache/tavelune/modeles}")
 	env -u HF_HUB_OFFLINE "$venv/bin/python" "$racine/outils/modeles.py" "$TAVELUNE_MODELES" \
-		small embeddings tiny || exit 1
+		small embeddings tiny whisper-base-onnx || exit 1
 	export TAVELUNE_MODELES HF_HUB_CACHE="$TAVELUNE_MODELES" FASTEMBED_CACHE_PATH="$TAVELUNE_MODELES"
 	export HF_HUB_OFFLINE=1
 }

@@ -26,6 +26,12 @@ MODELES = {
     ),
 }
 
+# Taken as their publishers give them (ONNX already), into the same cache: the stand-in that the
+# tests load through onnx_asr's road, in place of a recogniser that this machine cannot fetch.
+TELECHARGES = {
+    "whisper-base-onnx": ("onnx-community/whisper-base", ["*.json", "onnx/*_quantized.onnx"])
+}
+
 # Snapshots are named after this file, so a changed converter builds anew.
 EMPREINTE = hashlib.sha1(Path(__file__).read_bytes()).hexdigest()
 
@@ -212,10 +218,23 @@ def construire(dossier: Path, modele: str) -> None:
 
 def main(arguments: list[str]) -> int:
     if not arguments:
-        print(f"Usage : modeles.py DOSSIER [{'] ['.join(MODELES)}]", file=sys.stderr)
+        print(
+            f"Usage : modeles.py DOSSIER [{'] ['.join([*MODELES, *TELECHARGES])}]", file=sys.stderr
+        )
         return 2
     dossier = Path(arguments[0]).expanduser().resolve()
     demandes = list(dict.fromkeys(arguments[1:]))
+    for modele in [m for m in demandes if m in TELECHARGES]:
+        demandes.remove(modele)
+        depot, motifs = TELECHARGES[modele]
+        from huggingface_hub import snapshot_download
+        from huggingface_hub.utils import disable_progress_bars
+
+        disable_progress_bars()
+        try:
+            snapshot_download(depot, cache_dir=dossier, allow_patterns=motifs)
+        except Exception as erreur:
+            raise SystemExit(f"Impossible de télécharger {depot} : {erreur}") from None
     inconnus = [m for m in demandes if m not in MODELES]
     if inconnus:
         connus = ", ".join(MODELES)

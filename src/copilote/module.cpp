@@ -6,4 +6,5 @@ NB_MODULE(copilote, module) {
   hote::preparer_module(module);
   copilote::enregistrer_reglages(module);
   copilote::enregistrer_langue(module);
+  copilote::enregistrer_parole(module);
 }

@@ -9,5 +9,7 @@ namespace copilote {
 void enregistrer_reglages(nb::module_& module);
 /// Normal forms and the French text tests.
 void enregistrer_langue(nb::module_& module);
+/// Speech capture and transcription.
+void enregistrer_parole(nb::module_& module);
 
 }  // namespace copilote

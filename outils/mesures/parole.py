@@ -1,0 +1,227 @@
+"""Speech capture and transcription: the work per block, the delays from the end of speech to
+the anticipated and final texts, and the word errors of the whole chain.
+
+The delays and errors play Debian's French telephone prompts through the world's sound server
+into the capture, beside the recogniser's own figures on the same samples."""
+
+import atexit
+import gzip
+import re
+import subprocess
+import threading
+import time
+from pathlib import Path
+
+import numpy as np
+
+from commun import Mesure, chronometrer
+
+SONS = Path("/usr/share/asterisk/sounds/fr")
+TEXTES = Path("/usr/share/doc/asterisk-core-sounds-fr/core-sounds-fr.txt.gz")
+MODELE = "small"
+CALME = 2.5  # seconds without voice nor text after which a prompt is over
+
+
+def invites(nombre, mots_min=6):
+    textes = {}
+    for ligne in gzip.decompress(TEXTES.read_bytes()).decode("utf-8").splitlines():
+        nom, deux_points, texte = ligne.partition(":")
+        if deux_points and len(texte.split()) >= mots_min:
+            textes[nom.strip()] = texte.strip()
+    return [
+        (SONS / f"{n}.wav", textes[n]) for n in sorted(textes) if (SONS / f"{n}.wav").is_file()
+    ][:nombre]
+
+
+def echantillons(fichier):
+    brut = subprocess.run(
+        [
+            "sox",
+            str(fichier),
+            "-t",
+            "raw",
+            "-r",
+            "16000",
+            "-e",
+            "float",
+            "-b",
+            "32",
+            "-c",
+            "1",
+            "-",
+        ],
+        check=True,
+        capture_output=True,
+    ).stdout
+    return np.frombuffer(brut, np.float32).copy()
+
+
+def mots(texte):
+    return re.sub(r"[\W_]+", " ", texte.lower()).split()
+
+
+def distance(ref, hyp):
+    precedente = list(range(len(hyp) + 1))
+    for i, r in enumerate(ref, 1):
+        courante = [i]
+        for j, h in enumerate(hyp, 1):
+            courante.append(
+                min(precedente[j] + 1, courante[j - 1] + 1, precedente[j - 1] + (r != h))
+            )
+        precedente = courante
+    return precedente[-1]
+
+
+class Chaine:
+    """One worker and the microphone's capture (no partial snapshots), fed through the sound
+    server's fake microphone."""
+
+    def __init__(self):
+        import copilote
+
+        self.evenements = []
+        self.verrou = threading.Condition()
+        self.statuts = []
+
+        def noter(genre):
+            def rappel(texte):
+                with self.verrou:
+                    self.evenements.append((genre, time.time(), texte))
+                    self.verrou.notify_all()
+
+            return rappel
+
+        self.travail = copilote.Transcription(
+            MODELE, noter("final"), noter("partiel"), self.statuts.append, noter("anticipe")
+        )
+        self.ecoute = copilote.Ecoute(self.travail, None, "micro")
+        self.travail.start()
+        self.ecoute.start()
+        atexit.register(self.arreter)
+        fin = time.monotonic() + 60
+        while "Whisper prêt" not in self.statuts or self.ecoute.dernier_son == 0:
+            assert time.monotonic() < fin, self.statuts
+            time.sleep(0.05)
+
+    def jouer(self, fichier, genres=("final",), delai=30):
+        """Plays the file; returns the time its end was played and the first text of each kind
+        asked for."""
+        with self.verrou:
+            self.evenements.clear()
+        subprocess.run(["paplay", "--device=alim_micro", str(fichier)], check=True, timeout=60)
+        # paplay returns once the sink has played the whole file
+        fin_du_son = time.time()
+        fin = time.monotonic() + delai
+        with self.verrou:
+            while not all(any(e[0] == g for e in self.evenements) for g in genres):
+                reste = fin - time.monotonic()
+                if reste <= 0:
+                    break
+                self.verrou.wait(reste)
+        # a prompt with a long pause is two utterances: wait for the last one's text too
+        calme = time.monotonic()
+        while time.monotonic() - calme < CALME and time.monotonic() < fin:
+            with self.verrou:
+                nombre = len(self.evenements)
+            time.sleep(0.05)
+            with self.verrou:
+                if self.ecoute.en_voix or len(self.evenements) != nombre:
+                    calme = time.monotonic()
+        with self.verrou:
+            return fin_du_son, {
+                g: next((e for e in self.evenements if e[0] == g), None) for g in genres
+            }
+
+    def arreter(self):
+        self.ecoute.arreter()
+        self.travail.arreter()
+        # the worker holds this object's callbacks: let both go before the interpreter does
+        self.ecoute = self.travail = None
+
+
+_chaine = None
+
+
+def chaine():
+    global _chaine
+    if _chaine is None:
+        _chaine = Chaine()
+    return _chaine
+
+
+def mesurer_bloc():
+    import copilote
+
+    class Travaux:
+        def soumettre(self, *travail):
+            pass
+
+    probas = np.array([0.9], np.float32)
+    e = copilote.Ecoute(Travaux(), None, "micro")
+    e.detecteur = lambda fenetre: probas
+    bloc = np.full(1600, 0.1, np.float32)
+    modele = chronometrer(lambda: e.detecteur(bloc), "µs")
+    return chronometrer(lambda: e._ajouter(bloc), "µs") - modele
+
+
+def fin_de_parole(audio):
+    """Seconds from the start of the samples to their last voiced sample."""
+    fenetres = audio[: len(audio) // 160 * 160].reshape(-1, 160)
+    niveaux = np.sqrt(np.mean(np.square(fenetres), axis=1))
+    voix = np.nonzero(niveaux > 0.02 * niveaux.max())[0]
+    return (voix[-1] + 1) * 160 / 16000
+
+
+_delais = {}
+
+
+def delais():
+    """(anticipated, final) delay beyond the recogniser's own time, the worst of three takes."""
+    if not _delais:
+        c = chaine()
+        choisis = [(f, t) for f, t in invites(60) if 2.0 <= len(echantillons(f)) / 16000 <= 4.0][:3]
+        anticipes, finals = [], []
+        for fichier, _ in choisis:
+            audio = echantillons(fichier)
+            propre = min(timeit_transcrire(c, audio) for _ in range(2))
+            fin_du_son, textes = c.jouer(fichier, ("anticipe", "final"))
+            fin = fin_du_son - (len(audio) / 16000 - fin_de_parole(audio))
+            anticipes.append(textes["anticipe"][1] - fin - propre)
+            finals.append(textes["final"][1] - fin - propre)
+        _delais["anticipation"], _delais["finale"] = max(anticipes), max(finals)
+    return _delais
+
+
+def timeit_transcrire(c, audio):
+    debut = time.perf_counter()
+    c.travail._transcrire(audio)
+    return time.perf_counter() - debut
+
+
+_erreurs = {}
+
+
+def erreurs():
+    if not _erreurs:
+        c = chaine()
+        fautes_chaine = fautes_seul = total = 0
+        for fichier, texte in invites(20):
+            ref = mots(texte)
+            total += len(ref)
+            fautes_seul += distance(ref, mots(c.travail._transcrire(echantillons(fichier))))
+            _, textes = c.jouer(fichier)
+            with c.verrou:
+                entendu = " ".join(e[2] for e in c.evenements if e[0] == "final")
+            fautes_chaine += distance(ref, mots(entendu))
+        _erreurs["chaine"] = 100 * fautes_chaine / total
+        _erreurs["seul"] = 100 * fautes_seul / total
+    return _erreurs
+
+
+MESURES = [
+    Mesure("bloc", "µs", mesurer_bloc, 50),
+    Mesure("anticipation", "s", lambda: delais()["anticipation"], 0.55),
+    Mesure("finale", "s", lambda: delais()["finale"], 0.9),
+    Mesure("erreurs_recogniseur", "%", lambda: erreurs()["seul"]),
+    Mesure("erreurs_chaine", "%", lambda: erreurs()["chaine"] - erreurs()["seul"], 3),
+]

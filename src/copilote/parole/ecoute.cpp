@@ -1,0 +1,327 @@
+#include "copilote/parole/ecoute.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "copilote/parole/arret.hpp"
+#include "copilote/parole/micros.hpp"
+#include "hote/soundcard.hpp"
+#include "hote/sounddevice.hpp"
+#include "hote/trace.hpp"
+#include "hote/whisper.hpp"
+#include "plateforme/capture.hpp"
+#include "socle/horloge.hpp"
+
+namespace copilote::parole {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto VERIFICATION = 5s;
+constexpr double GEL = 10.0;  // seconds without a block after which the device is reopened
+constexpr std::size_t BLOCS_AVANT = static_cast<std::size_t>(0.3 / BLOC);
+constexpr std::size_t BLOCS_PARTIEL = static_cast<std::size_t>(PARTIEL_DUREE / BLOC);
+constexpr std::string_view RECONNEXION = "Son coupé : reconnexion à la sortie audio…";
+
+double maintenant() {
+  return std::chrono::duration<double>(socle::Horloge::date().time_since_epoch()).count();
+}
+
+std::mutex verrou_detecteur;
+
+}  // namespace
+
+hote::Objet detecteur_partage() {
+  std::lock_guard garde(verrou_detecteur);
+  static auto* modele = new hote::Objet();
+  if (modele->vide()) *modele = hote::whisper::detecteur_voix();
+  return *modele;
+}
+
+Ecoute::Ecoute(Soumettre soumettre, Statut sur_statut, std::string source)
+    : soumettre_(std::move(soumettre)),
+      sur_statut_(std::move(sur_statut)),
+      source_(std::move(source)),
+      partiels_(source_ == "sortie"),
+      fenetre_(TAILLE_FENETRE, 0.0f),
+      detecteur_(detecteur_partage()) {
+  inscrire_arret(this, [this] { arreter(); });
+}
+
+Ecoute::~Ecoute() {
+  retirer_arret(this);
+  hote::SansGil sans_gil;
+  arreter();
+}
+
+void Ecoute::demarrer() {
+  std::lock_guard garde(verrou_noms_);
+  if (gardien_.en_cours() || arretee_) return;
+  veilleur_ = socle::Fil("veille de l'écoute", [this](std::stop_token arret) {
+    while (socle::Horloge::dormir(attente_du_veilleur(), arret)) surveiller_une_fois();
+  });
+  gardien_ = socle::Fil("garde de l'écoute", [this](std::stop_token arret) {
+    ouvrir();
+    while (socle::Horloge::dormir(VERIFICATION, arret)) garder_une_fois();
+  });
+}
+
+void Ecoute::arreter() {
+  std::vector<Lecteur> lecteurs;
+  {
+    std::lock_guard garde(verrou_noms_);
+    arretee_ = true;
+    lecteurs.swap(lecteurs_);
+  }
+  gardien_.arreter();
+  veilleur_.arreter();
+  ++generation;
+  std::map<std::int64_t, std::function<void()>> fermetures;
+  {
+    std::lock_guard garde(verrou_noms_);
+    fermetures = fermetures_;
+  }
+  for (auto& [numero, fermer] : fermetures) {
+    try {
+      fermer();
+    } catch (...) {
+      hote::trace::imprimer(std::current_exception());
+    }
+  }
+  for (auto& lecteur : lecteurs) lecteur.fil.arreter();
+}
+
+void Ecoute::vider() {
+  std::lock_guard garde(verrou_);
+  actif = false;
+  morceaux_.clear();
+  en_voix = false;
+  avant_.clear();
+}
+
+void Ecoute::changer_micro(const std::optional<std::string>& nom) {
+  micro_voulu(nom && !nom->empty() ? nom : std::nullopt);
+  ouvrir();
+}
+
+void Ecoute::ouvrir() {
+  std::lock_guard garde(verrou_noms_);
+  if (arretee_) return;
+  const std::int64_t numero = ++generation;
+  ouverture = maintenant();
+  std::erase_if(lecteurs_, [](Lecteur& l) {
+    if (!*l.fini) return false;
+    l.fil.arreter();
+    return true;
+  });
+  auto fini = std::make_shared<std::atomic<bool>>(false);
+  lecteurs_.push_back({fini, socle::Fil("lecture du son", [this, numero, fini](std::stop_token a) {
+                         capturer(numero, a);
+                         *fini = true;
+                       })});
+}
+
+void Ecoute::capturer(std::int64_t numero, std::stop_token arret) {
+  try {
+    if (source_ == "micro")
+      capturer_micro(numero, arret);
+    else
+      capturer_sortie(numero, arret);
+  } catch (...) {
+    // A stream closed under a read, to stop or to reopen, is no failure to tell.
+    if (arret.stop_requested() || generation != numero) return;
+    hote::trace::imprimer(std::current_exception());
+  }
+}
+
+void Ecoute::capturer_sortie(std::int64_t numero, std::stop_token arret) {
+  const std::string nom = plateforme::nom_sortie();
+  {
+    std::lock_guard garde(verrou_noms_);
+    sortie_ = nom;
+  }
+  if (sur_statut_) sur_statut_("Écoute : " + nom);
+  hote::soundcard::Enregistrement enregistrement(plateforme::enregistreur_sortie(TAUX, nom));
+  while (generation == numero && !arret.stop_requested()) {
+    std::vector<float> bloc = enregistrement.lire(ECHANTILLONS_BLOC);
+    if (generation == numero) ajouter(bloc);
+  }
+}
+
+void Ecoute::capturer_micro(std::int64_t numero, std::stop_token arret) {
+  const auto voulu = micro_voulu();
+  {
+    std::lock_guard garde(verrou_noms_);
+    sortie_ = voulu;
+  }
+  auto flux =
+      std::make_shared<hote::sounddevice::FluxEntree>(index_micro(voulu), TAUX, ECHANTILLONS_BLOC);
+  {
+    std::lock_guard garde(verrou_noms_);
+    fermetures_[numero] = [flux] { flux->fermer(); };
+  }
+  struct Oubli {
+    Ecoute& e;
+    std::int64_t n;
+    ~Oubli() {
+      std::lock_guard garde(e.verrou_noms_);
+      e.fermetures_.erase(n);
+    }
+  } oubli{*this, numero};
+  while (generation == numero && !arret.stop_requested()) {
+    std::vector<float> bloc = flux->lire(ECHANTILLONS_BLOC);
+    if (generation == numero) ajouter(bloc);
+  }
+}
+
+void Ecoute::garder_une_fois() {
+  std::optional<std::string> nom;
+  try {
+    nom = source_ == "micro" ? micro_voulu() : std::optional<std::string>(plateforme::nom_sortie());
+  } catch (...) {
+    return;  // the name cannot be read now: the next check will tell
+  }
+  const double fige = maintenant() - std::max(dernier_son.load(), ouverture.load());
+  if (nom != sortie() || fige > GEL) {
+    if (source_ == "micro") hote::sounddevice::reinitialiser();
+    if (sur_statut_) sur_statut_(std::string(RECONNEXION));
+    ouvrir();
+  }
+}
+
+void Ecoute::ajouter(const std::vector<float>& bloc) {
+  double carres = 0;
+  for (const float x : bloc) carres += static_cast<double>(x) * static_cast<double>(x);
+  const double rms = bloc.empty() ? 0.0 : std::sqrt(carres / static_cast<double>(bloc.size()));
+  niveau = rms;
+  dernier_son = maintenant();
+  if (!actif) return;
+  if (bloc.size() >= TAILLE_FENETRE) {
+    fenetre_.assign(bloc.end() - static_cast<std::ptrdiff_t>(TAILLE_FENETRE), bloc.end());
+  } else {
+    fenetre_.erase(fenetre_.begin(), fenetre_.begin() + static_cast<std::ptrdiff_t>(bloc.size()));
+    fenetre_.insert(fenetre_.end(), bloc.begin(), bloc.end());
+  }
+  const double proba = parole(rms);
+  std::lock_guard garde(verrou_);
+  // Listening may have stopped while the model ran: such a block starts nothing.
+  if (!actif) return;
+  const bool voix = proba > (en_voix ? MAINTIEN_PAROLE : SEUIL_PAROLE);
+  if (en_voix) {
+    morceaux_.push_back(bloc);
+    if (voix) {
+      derniere_voix = maintenant();
+      ++version_;
+    }
+    if (static_cast<double>(morceaux_.size()) * BLOC >= DUREE_MAX) couper();
+  } else if (voix) {
+    en_voix = true;
+    ++phrase_;
+    ++version_;
+    morceaux_.assign(avant_.begin(), avant_.end());
+    morceaux_.push_back(bloc);
+    const double t = maintenant();
+    derniere_voix = t;
+    dernier_partiel_ = t;
+  } else {
+    avant_.push_back(bloc);
+    while (avant_.size() > BLOCS_AVANT) avant_.pop_front();
+  }
+}
+
+double Ecoute::parole(double niveau_bloc) {
+  if (niveau_bloc < SEUIL_VOIX) return 0.0;
+  float crete = 0;
+  for (const float x : fenetre_) crete = std::max(crete, std::abs(x));
+  std::vector<float> fenetre = fenetre_;
+  if (crete > 0 && crete < NIVEAU_CIBLE) {
+    const double gain = std::min(GAIN_MAX, NIVEAU_CIBLE / static_cast<double>(crete));
+    for (float& x : fenetre) x = static_cast<float>(static_cast<double>(x) * gain);
+  }
+  return hote::whisper::probabilite_voix(detecteur(), fenetre);
+}
+
+// Ten passes a second, and one at the very moment a silence reaches a threshold, so that the
+// texts of a pause come without the wait of a whole pass.
+socle::Duree Ecoute::attente_du_veilleur() {
+  double attente = BLOC;
+  {
+    std::lock_guard garde(verrou_);
+    if (en_voix) {
+      const double silence = maintenant() - derniere_voix;
+      for (const double seuil : {ANTICIPATION, SILENCE_FIN})
+        if (seuil > silence && (seuil != ANTICIPATION || anticipee_ != version_))
+          attente = std::min(attente, seuil - silence);
+    }
+  }
+  return std::chrono::duration_cast<socle::Duree>(std::chrono::duration<double>(attente));
+}
+
+void Ecoute::surveiller_une_fois() {
+  std::lock_guard garde(verrou_);
+  if (!en_voix) return;
+  const double t = maintenant();
+  const double silence = t - derniere_voix;
+  if (silence >= SILENCE_FIN) {
+    couper();
+  } else if (silence >= ANTICIPATION && anticipee_ != version_) {
+    anticipee_ = version_;
+    soumettre_(Genre::anticipe, phrase_, version_, joindre(morceaux_.size()));
+  } else if (partiels_ && silence < ANTICIPATION && t - dernier_partiel_ >= PARTIEL) {
+    dernier_partiel_ = t;
+    soumettre_(Genre::partiel, phrase_, version_, joindre(BLOCS_PARTIEL));
+  }
+}
+
+void Ecoute::couper() {
+  std::vector<float> audio = joindre(morceaux_.size());
+  morceaux_.clear();
+  en_voix = false;
+  avant_.clear();
+  if (static_cast<double>(audio.size()) / TAUX >= DUREE_MIN)
+    soumettre_(Genre::final, phrase_, version_, std::move(audio));
+}
+
+std::vector<float> Ecoute::joindre(std::size_t derniers) const {
+  const std::size_t debut = morceaux_.size() - std::min(derniers, morceaux_.size());
+  std::vector<float> audio;
+  for (std::size_t i = debut; i < morceaux_.size(); ++i)
+    audio.insert(audio.end(), morceaux_[i].begin(), morceaux_[i].end());
+  return audio;
+}
+
+std::optional<std::string> Ecoute::sortie() const {
+  std::lock_guard garde(verrou_noms_);
+  return sortie_;
+}
+std::optional<std::string> Ecoute::micro_voulu() const {
+  std::lock_guard garde(verrou_noms_);
+  return micro_voulu_;
+}
+void Ecoute::micro_voulu(const std::optional<std::string>& nom) {
+  std::lock_guard garde(verrou_noms_);
+  micro_voulu_ = nom;
+}
+std::int64_t Ecoute::phrase() const {
+  std::lock_guard garde(const_cast<std::mutex&>(verrou_));
+  return phrase_;
+}
+std::int64_t Ecoute::version() const {
+  std::lock_guard garde(const_cast<std::mutex&>(verrou_));
+  return version_;
+}
+std::optional<std::int64_t> Ecoute::anticipee() const {
+  std::lock_guard garde(const_cast<std::mutex&>(verrou_));
+  return anticipee_;
+}
+hote::Objet Ecoute::detecteur() const {
+  std::lock_guard garde(verrou_detecteur_);
+  return detecteur_;
+}
+void Ecoute::detecteur(hote::Objet modele) {
+  std::lock_guard garde(verrou_detecteur_);
+  detecteur_ = std::move(modele);
+}
+
+}  // namespace copilote::parole

@@ -1,0 +1,329 @@
+// The face of speech capture and transcription: the workers, the shared models and the
+// constants that the capture and the entry point read.
+#include <nanobind/stl/function.h>
+#include <nanobind/stl/optional.h>
+#include <nanobind/stl/vector.h>
+
+#include "copilote/chemins.hpp"
+#include "copilote/module.hpp"
+#include "copilote/parole/arret.hpp"
+#include "copilote/parole/ecoute.hpp"
+#include "copilote/parole/micros.hpp"
+#include "copilote/parole/modeles.hpp"
+#include "copilote/parole/transcription.hpp"
+#include "hote/numpy.hpp"
+
+namespace copilote {
+namespace {
+
+using parole::Transcription;
+
+nb::str texte_python(std::string_view texte) {
+  return nb::steal<nb::str>(
+      PyUnicode_DecodeUTF8(texte.data(), static_cast<Py_ssize_t>(texte.size()), "replace"));
+}
+
+// A Python failure raised in a callback goes on through C++ as itself.
+[[noreturn]] void relancer(nb::python_error& erreur) {
+  hote::Objet exception = hote::depuis_python_objet(erreur.value());
+  std::string classe = nb::cast<std::string>(nb::handle(erreur.type()).attr("__name__"));
+  std::string message = nb::cast<std::string>(nb::str(erreur.value()));
+  throw hote::ErreurPython(std::move(exception), std::move(classe), std::move(message));
+}
+
+Transcription::Rappel rappel_de(nb::handle fonction) {
+  if (fonction.is_none()) return {};
+  hote::Objet objet = hote::depuis_python_objet(fonction);
+  return [objet](const std::string& texte) {
+    nb::gil_scoped_acquire gil;
+    try {
+      nb::handle(objet.pointeur())(texte_python(texte));
+    } catch (nb::python_error& erreur) {
+      relancer(erreur);
+    }
+  };
+}
+
+std::vector<float> echantillons(nb::handle audio) {
+  return hote::numpy::echantillons(hote::depuis_python_objet(audio));
+}
+
+parole::Genre genre(const std::string& nom) {
+  if (auto g = parole::genre_de(nom)) return *g;
+  throw nb::value_error(
+      ("Genre de travail inconnu : « " + nom + " » (attendu : final, anticipe ou partiel).")
+          .c_str());
+}
+
+// The module's own names, read at each request, so that a caller may replace them.
+parole::Emplacement emplacement_du_module() {
+  nb::gil_scoped_acquire gil;
+  nb::module_ copilote = nb::module_::import_("copilote");
+  parole::Emplacement e;
+  e.emballe = PyObject_IsTrue(nb::object(copilote.attr("EMBALLE")).ptr()) == 1;
+  e.donnees = nb::cast<std::string>(nb::str(nb::object(copilote.attr("DONNEES"))));
+  e.parakeet = nb::cast<std::string>(nb::object(copilote.attr("PARAKEET")));
+  nb::object quantification = copilote.attr("QUANTIFICATION_PARAKEET");
+  if (quantification.is_none())
+    e.quantification.reset();
+  else
+    e.quantification = nb::cast<std::string>(quantification);
+  return e;
+}
+
+void enregistrer_constantes(nb::module_& module) {
+  module.attr("TAUX") = parole::TAUX;
+  module.attr("NIVEAU_CIBLE") = parole::NIVEAU_CIBLE;
+  module.attr("GAIN_MAX") = static_cast<int>(parole::GAIN_MAX);
+  module.attr("VOCABULAIRE") = texte_python(parole::VOCABULAIRE);
+  module.attr("PARAKEET") = texte_python(parole::PARAKEET);
+  module.attr("QUANTIFICATION_PARAKEET") = texte_python(parole::QUANTIFICATION_PARAKEET);
+}
+
+void enregistrer_modeles(nb::module_& module) {
+  parole::lire_emplacement_par(emplacement_du_module);
+  module.def(
+      "avec_suivi_telechargement",
+      [](nb::object charger, nb::object sur_statut, const std::string& message,
+         const std::string& quoi, int total) {
+        hote::Objet fonction = hote::depuis_python_objet(charger);
+        auto chargeur = [fonction] {
+          nb::gil_scoped_acquire gil;
+          try {
+            return hote::depuis_python_objet(nb::handle(fonction.pointeur())());
+          } catch (nb::python_error& erreur) {
+            relancer(erreur);
+          }
+        };
+        const auto statut = rappel_de(sur_statut);
+        hote::Objet resultat;
+        {
+          nb::gil_scoped_release sans_gil;
+          resultat = parole::avec_suivi_telechargement(chargeur, statut, message, quoi, total);
+        }
+        return hote::vers_python(resultat);
+      },
+      nb::arg("charger"), nb::arg("sur_statut"), nb::arg("message"),
+      nb::arg("quoi") = "de la transcription", nb::arg("total") = 460);
+  module.def(
+      "whisper_partage",
+      [](const std::string& nom) {
+        hote::Objet modele;
+        {
+          nb::gil_scoped_release sans_gil;
+          modele = parole::whisper_partage(nom);
+        }
+        return hote::vers_python(modele);
+      },
+      nb::arg("nom"));
+  module.def("parakeet_partage", [] {
+    hote::Objet modele;
+    {
+      nb::gil_scoped_release sans_gil;
+      modele = parole::parakeet_partage();
+    }
+    return hote::vers_python(modele);
+  });
+}
+
+void enregistrer_micros(nb::module_& module) {
+  module.def("micros_disponibles", &parole::micros_disponibles,
+             nb::call_guard<nb::gil_scoped_release>());
+  module.def(
+      "index_micro",
+      [](std::optional<std::string> nom) {
+        nb::gil_scoped_release sans_gil;
+        return parole::index_micro(nom);
+      },
+      nb::arg("nom").none());
+  // Tests: the PortAudio road of Windows, over whatever `sounddevice` is loaded.
+  module.def("_micros_portaudio", &parole::micros_portaudio,
+             nb::call_guard<nb::gil_scoped_release>());
+  module.def(
+      "_index_micro_portaudio",
+      [](std::optional<std::string> nom) {
+        nb::gil_scoped_release sans_gil;
+        return parole::index_portaudio(nom);
+      },
+      nb::arg("nom").none());
+}
+
+void enregistrer_transcription(nb::module_& module) {
+  auto classe = nb::class_<Transcription>(module, "Transcription");
+  classe.def(
+      "__init__",
+      [](Transcription* t, const std::string& modele, nb::object sur_texte, nb::object sur_partiel,
+         nb::object sur_statut, nb::object sur_anticipation) {
+        new (t) Transcription(modele, {rappel_de(sur_texte), rappel_de(sur_partiel),
+                                       rappel_de(sur_statut), rappel_de(sur_anticipation)});
+      },
+      nb::arg("modele"), nb::arg("sur_texte").none(), nb::arg("sur_partiel").none(),
+      nb::arg("sur_statut").none(), nb::arg("sur_anticipation").none() = nb::none());
+  classe.def("start", &Transcription::demarrer, nb::call_guard<nb::gil_scoped_release>());
+  classe.def("arreter", &Transcription::arreter, nb::call_guard<nb::gil_scoped_release>());
+  classe.def(
+      "soumettre",
+      [](Transcription& t, const std::string& nom, std::int64_t phrase, std::int64_t version,
+         nb::handle audio) {
+        const parole::Genre g = genre(nom);
+        std::vector<float> samples = echantillons(audio);
+        nb::gil_scoped_release sans_gil;
+        t.soumettre(g, phrase, version, std::move(samples));
+      },
+      nb::arg("genre"), nb::arg("phrase"), nb::arg("version"), nb::arg("audio"));
+  classe.def(
+      "_transcrire",
+      [](const Transcription& t, nb::handle audio) {
+        std::vector<float> samples = echantillons(audio);
+        nb::gil_scoped_release sans_gil;
+        return t.transcrire(std::move(samples));
+      },
+      nb::arg("audio"));
+  classe.def_prop_ro("modele", &Transcription::modele);
+  classe.def_prop_rw(
+      "vocabulaire", [](const Transcription& t) { return t.vocabulaire(); },
+      [](Transcription& t, std::string v) { t.vocabulaire(std::move(v)); });
+  classe.def_prop_rw(
+      "noms", [](const Transcription& t) { return t.noms(); },
+      [](Transcription& t, std::vector<std::string> v) { t.noms(std::move(v)); });
+  classe.def_prop_rw(
+      "stricts", [](const Transcription& t) { return t.stricts(); },
+      [](Transcription& t, std::vector<std::string> v) { t.stricts(std::move(v)); });
+  classe.def_prop_rw(
+      "beam", [](const Transcription& t) { return t.beam(); },
+      [](Transcription& t, int v) { t.beam(v); });
+  nb::dict priorites;
+  for (const auto g : {parole::Genre::final, parole::Genre::anticipe, parole::Genre::partiel})
+    priorites[texte_python(parole::nom_de(g))] = static_cast<int>(g);
+  classe.attr("PRIORITES") = priorites;
+}
+
+// The worker of an Ecoute: ours, called directly, or any object with a `soumettre`.
+parole::Ecoute::Soumettre soumettre_de(nb::handle transcription) {
+  hote::Objet garde = hote::depuis_python_objet(transcription);
+  Transcription* notre = nullptr;
+  if (nb::isinstance<Transcription>(transcription)) notre = nb::cast<Transcription*>(transcription);
+  if (notre != nullptr)
+    return [garde, notre](parole::Genre g, std::int64_t phrase, std::int64_t version,
+                          std::vector<float> audio) {
+      notre->soumettre(g, phrase, version, std::move(audio));
+    };
+  return [garde](parole::Genre g, std::int64_t phrase, std::int64_t version,
+                 std::vector<float> audio) {
+    hote::Objet tableau = hote::numpy::tableau(audio);
+    nb::gil_scoped_acquire gil;
+    try {
+      nb::handle(garde.pointeur())
+          .attr("soumettre")(texte_python(parole::nom_de(g)), phrase, version,
+                             nb::handle(tableau.pointeur()));
+    } catch (nb::python_error& erreur) {
+      relancer(erreur);
+    }
+  };
+}
+
+void enregistrer_ecoute(nb::module_& module) {
+  using parole::Ecoute;
+  module.attr("BLOC") = parole::BLOC;
+  module.attr("SILENCE_FIN") = parole::SILENCE_FIN;
+  module.attr("ANTICIPATION") = parole::ANTICIPATION;
+  module.attr("PARTIEL") = parole::PARTIEL;
+  module.attr("PARTIEL_DUREE") = parole::PARTIEL_DUREE;
+  module.attr("DUREE_MIN") = parole::DUREE_MIN;
+  module.attr("DUREE_MAX") = parole::DUREE_MAX;
+  module.attr("SEUIL_VOIX") = parole::SEUIL_VOIX;
+  module.attr("SEUIL_PAROLE") = parole::SEUIL_PAROLE;
+  module.attr("MAINTIEN_PAROLE") = parole::MAINTIEN_PAROLE;
+
+  auto classe = nb::class_<Ecoute>(module, "Ecoute");
+  classe.def(
+      "__init__",
+      [](Ecoute* e, nb::handle transcription, nb::object sur_statut, const std::string& source) {
+        auto soumettre = soumettre_de(transcription);
+        auto statut = rappel_de(sur_statut);
+        nb::gil_scoped_release sans_gil;
+        new (e) Ecoute(std::move(soumettre), std::move(statut), source);
+      },
+      nb::arg("transcription"), nb::arg("sur_statut").none(), nb::arg("source") = "sortie");
+  const auto sans_gil = nb::call_guard<nb::gil_scoped_release>();
+  classe.def("start", &Ecoute::demarrer, sans_gil);
+  classe.def("arreter", &Ecoute::arreter, sans_gil);
+  classe.def("vider", &Ecoute::vider, sans_gil);
+  classe.def(
+      "changer_micro",
+      [](Ecoute& e, std::optional<std::string> nom) {
+        nb::gil_scoped_release libre;
+        e.changer_micro(nom);
+      },
+      nb::arg("nom").none());
+  classe.def("_ouvrir", &Ecoute::ouvrir, sans_gil);
+  classe.def(
+      "_ajouter",
+      [](Ecoute& e, nb::handle bloc) {
+        std::vector<float> samples = echantillons(bloc);
+        nb::gil_scoped_release libre;
+        e.ajouter(samples);
+      },
+      nb::arg("bloc"));
+  classe.def("_parole", &Ecoute::parole, nb::arg("niveau"), sans_gil);
+  classe.def("_surveiller_une_fois", &Ecoute::surveiller_une_fois, sans_gil);
+  classe.def("_garder_une_fois", &Ecoute::garder_une_fois, sans_gil);
+  classe.def_prop_ro("source", &Ecoute::source);
+  classe.def_prop_ro("partiels", &Ecoute::partiels);
+  classe.def_prop_rw(
+      "actif", [](const Ecoute& e) { return e.actif.load(); },
+      [](Ecoute& e, bool v) { e.actif = v; });
+  classe.def_prop_ro("niveau", [](const Ecoute& e) { return e.niveau.load(); });
+  classe.def_prop_ro("dernier_son", [](const Ecoute& e) { return e.dernier_son.load(); });
+  classe.def_prop_ro("en_voix", [](const Ecoute& e) { return e.en_voix.load(); });
+  classe.def_prop_ro("derniere_voix", [](const Ecoute& e) { return e.derniere_voix.load(); });
+  classe.def_prop_ro("generation", [](const Ecoute& e) { return e.generation.load(); });
+  classe.def_prop_ro("ouverture", [](const Ecoute& e) { return e.ouverture.load(); });
+  classe.def_prop_ro("sortie", [](const Ecoute& e) { return e.sortie(); });
+  classe.def_prop_rw(
+      "micro_voulu", [](const Ecoute& e) { return e.micro_voulu(); },
+      [](Ecoute& e, std::optional<std::string> nom) { e.micro_voulu(nom); }, nb::arg().none());
+  classe.def_prop_ro("phrase", [](const Ecoute& e) {
+    nb::gil_scoped_release libre;
+    return e.phrase();
+  });
+  classe.def_prop_ro("version", [](const Ecoute& e) {
+    nb::gil_scoped_release libre;
+    return e.version();
+  });
+  classe.def_prop_ro("anticipee", [](const Ecoute& e) {
+    nb::gil_scoped_release libre;
+    return e.anticipee();
+  });
+  classe.def_prop_rw(
+      "detecteur",
+      [](const Ecoute& e) {
+        hote::Objet modele;
+        {
+          nb::gil_scoped_release libre;
+          modele = e.detecteur();
+        }
+        return hote::vers_python(modele);
+      },
+      [](Ecoute& e, nb::handle modele) {
+        hote::Objet objet = hote::depuis_python_objet(modele);
+        nb::gil_scoped_release libre;
+        e.detecteur(std::move(objet));
+      });
+}
+
+}  // namespace
+
+void enregistrer_parole(nb::module_& module) {
+  enregistrer_constantes(module);
+  enregistrer_modeles(module);
+  enregistrer_micros(module);
+  enregistrer_transcription(module);
+  enregistrer_ecoute(module);
+  hote::a_la_sortie(module, [] {
+    parole::arreter_tout();
+    parole::oublier_modeles();
+  });
+}
+
+}  // namespace copilote

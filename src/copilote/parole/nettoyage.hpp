@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// What a recogniser's raw text goes through before anyone sees it.
+namespace copilote::parole {
+
+struct Contexte {
+  std::string_view vocabulaire;  ///< the recogniser's prompt, and its announced code prefixes
+  const std::vector<std::string>& noms;
+  const std::vector<std::string>& stricts;
+  bool whisper = true;  ///< only Whisper echoes its prompt back
+};
+
+/// The cleaned transcript, empty when nothing usable was heard: subtitle credits, a text with
+/// neither a letter nor a number of two digits, a flood of acronyms, an echo of the prompt.
+/// Code prefixes that the vocabulary announces ("REF-") are joined to their number, and the
+/// expected names corrected.
+std::string nettoyer(std::string_view brut, const Contexte& contexte);
+
+}  // namespace copilote::parole

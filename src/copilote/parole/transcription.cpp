@@ -1,0 +1,276 @@
+#include "copilote/parole/transcription.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "beta/usage.hpp"
+#include "copilote/parole/arret.hpp"
+#include "copilote/parole/modeles.hpp"
+#include "copilote/parole/nettoyage.hpp"
+#include "hote/onnx_asr.hpp"
+#include "hote/trace.hpp"
+#include "hote/whisper.hpp"
+#include "socle/horloge.hpp"
+#include "socle/texte.hpp"
+
+namespace copilote::parole {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int TAILLE_PARAKEET_MO = 640;
+constexpr double SANS_PAROLE_MAX = 0.6;
+constexpr double LOG_PROBA_MIN = -0.8;
+constexpr double COMPRESSION_MAX = 2.4;
+
+constexpr std::string_view ECHEC_WHISPER =
+    "Transcription indisponible : le modèle Whisper n'a pas pu être chargé";
+
+void signaler(std::string_view lieu, const std::exception_ptr& erreur) {
+  hote::trace::imprimer(erreur);
+  const auto origine = hote::trace::origine(erreur);
+  beta::noter_erreur(lieu, origine.type, origine.fonction);
+}
+
+std::vector<float> avec_gain(std::vector<float> audio) {
+  float crete = 0;
+  for (const float x : audio) crete = std::max(crete, std::abs(x));
+  if (crete > 0 && crete < NIVEAU_CIBLE) {
+    const double gain = std::min(GAIN_MAX, NIVEAU_CIBLE / static_cast<double>(crete));
+    for (float& x : audio) x = static_cast<float>(static_cast<double>(x) * gain);
+  }
+  return audio;
+}
+
+}  // namespace
+
+std::optional<Genre> genre_de(std::string_view nom) {
+  if (nom == "final") return Genre::final;
+  if (nom == "anticipe") return Genre::anticipe;
+  if (nom == "partiel") return Genre::partiel;
+  return std::nullopt;
+}
+
+std::string_view nom_de(Genre genre) {
+  switch (genre) {
+    case Genre::final:
+      return "final";
+    case Genre::anticipe:
+      return "anticipe";
+    case Genre::partiel:
+      return "partiel";
+  }
+  return {};
+}
+
+bool Transcription::Travail::operator<(const Travail& autre) const {
+  if (genre != autre.genre) return genre > autre.genre;
+  return ordre > autre.ordre;
+}
+
+Transcription::Transcription(std::string modele, Rappels rappels)
+    : rappels_(std::move(rappels)), modele_(std::move(modele)) {
+  inscrire_arret(this, [this] { arreter(); });
+}
+
+Transcription::~Transcription() {
+  retirer_arret(this);
+  // Its owner may be the interpreter, whose lock the thread may need to finish.
+  hote::SansGil sans_gil;
+  arreter();
+}
+
+void Transcription::demarrer() {
+  std::lock_guard garde(verrou_);
+  if (fil_.en_cours()) return;
+  fil_ = socle::Fil("transcription", [this](std::stop_token arret) { executer(arret); });
+}
+
+void Transcription::arreter() {
+  fil_.arreter();
+}
+
+void Transcription::soumettre(Genre genre, std::int64_t phrase, std::int64_t version,
+                              std::vector<float> audio) {
+  {
+    std::lock_guard garde(verrou_);
+    if (sans_modele_) return;
+    file_.push({genre, ordre_++, phrase, version, std::move(audio)});
+  }
+  reveil_.notify_one();
+}
+
+void Transcription::executer(std::stop_token arret) {
+  if (!charger()) {
+    std::lock_guard garde(verrou_);
+    sans_modele_ = true;
+    file_ = {};
+    return;
+  }
+  while (!arret.stop_requested()) {
+    std::unique_lock garde(verrou_);
+    if (!socle::Horloge::attendre(reveil_, garde, socle::Horloge::maintenant() + 1h, arret,
+                                  [this] { return !file_.empty(); }))
+      continue;
+    Travail travail = std::move(const_cast<Travail&>(file_.top()));
+    file_.pop();
+    const bool seul = file_.empty();
+    garde.unlock();
+    if (travail.genre == Genre::partiel && !seul) continue;  // something more useful waits
+    servir(std::move(travail));
+  }
+}
+
+bool Transcription::charger() {
+  const Rappel& statut = rappels_.sur_statut;
+  std::string modele = this->modele();
+  if (modele == "parakeet") {
+    try {
+      hote::Objet charge = avec_suivi_telechargement([] { return parakeet_partage(); }, statut,
+                                                     "Chargement de la transcription…",
+                                                     "de la transcription", TAILLE_PARAKEET_MO);
+      {
+        std::lock_guard garde(verrou_modele_);
+        parakeet_ = std::move(charge);
+      }
+      statut("Transcription prête");
+      return true;
+    } catch (...) {
+      signaler("parakeet", std::current_exception());
+      statut("Transcription rapide indisponible : Whisper prend le relais");
+      modele = "small";
+      std::lock_guard garde(verrou_);
+      modele_ = modele;
+    }
+  }
+  try {
+    hote::Objet charge =
+        avec_suivi_telechargement([&modele] { return whisper_partage(modele); }, statut,
+                                  "Chargement de Whisper (" + modele + ")…");
+    {
+      std::lock_guard garde(verrou_modele_);
+      whisper_ = std::move(charge);
+    }
+    statut("Whisper prêt");
+    return true;
+  } catch (...) {
+    hote::trace::imprimer(std::current_exception());
+    try {
+      statut(std::string(ECHEC_WHISPER));
+    } catch (...) {
+      hote::trace::imprimer(std::current_exception());
+    }
+    return false;
+  }
+}
+
+void Transcription::servir(Travail travail) {
+  try {
+    if (travail.genre == Genre::final) {
+      finie_ = travail.phrase;
+      const std::pair cle{travail.phrase, travail.version};
+      const std::string texte =
+          cle_anticipation_ == cle ? texte_anticipation_ : transcrire(std::move(travail.audio));
+      if (!texte.empty()) rappeler(rappels_.sur_texte, texte);
+      return;
+    }
+    if (travail.phrase <= finie_) return;  // already final
+    if (travail.genre == Genre::anticipe) {
+      std::string texte = transcrire(std::move(travail.audio));
+      cle_anticipation_ = std::pair{travail.phrase, travail.version};
+      texte_anticipation_ = texte;
+      if (!texte.empty()) rappeler(rappels_.sur_anticipation, texte);
+      return;
+    }
+    const std::string texte = transcrire(std::move(travail.audio));
+    if (!texte.empty()) rappeler(rappels_.sur_partiel, texte);
+  } catch (...) {
+    signaler("transcription", std::current_exception());
+  }
+}
+
+void Transcription::rappeler(const Rappel& rappel, const std::string& texte) const {
+  if (rappel) rappel(texte);
+}
+
+std::string Transcription::transcrire(std::vector<float> audio) const {
+  hote::Objet parakeet;
+  hote::Objet whisper;
+  {
+    std::lock_guard garde(verrou_modele_);
+    parakeet = parakeet_;
+    whisper = whisper_;
+  }
+  std::string vocabulaire;
+  std::vector<std::string> noms;
+  std::vector<std::string> stricts;
+  int faisceau = 1;
+  {
+    std::lock_guard garde(verrou_);
+    vocabulaire = vocabulaire_;
+    noms = noms_;
+    stricts = stricts_;
+    faisceau = beam_;
+  }
+  const std::vector<float> echantillons = avec_gain(std::move(audio));
+  std::string brut;
+  if (!parakeet.vide()) {
+    brut = std::string(socle::rogner(hote::onnx_asr::reconnaitre(parakeet, echantillons, TAUX)));
+  } else if (!whisper.vide()) {
+    const hote::whisper::Options options{"fr", faisceau, true, vocabulaire, false};
+    std::vector<std::string_view> gardes;
+    const auto segments = hote::whisper::transcrire(whisper, echantillons, options);
+    for (const auto& segment : segments) {
+      if (segment.sans_parole > SANS_PAROLE_MAX && segment.log_proba < LOG_PROBA_MIN) continue;
+      if (segment.compression > COMPRESSION_MAX) continue;
+      gardes.push_back(socle::rogner(segment.texte));
+    }
+    brut = std::string(socle::rogner(socle::joindre(gardes, " ")));
+  } else {
+    throw std::logic_error("Aucun modèle de transcription n'est chargé.");
+  }
+  return nettoyer(brut, {vocabulaire, noms, stricts, parakeet.vide()});
+}
+
+std::string Transcription::modele() const {
+  std::lock_guard garde(verrou_);
+  return modele_;
+}
+std::string Transcription::vocabulaire() const {
+  std::lock_guard garde(verrou_);
+  return vocabulaire_;
+}
+void Transcription::vocabulaire(std::string valeur) {
+  std::lock_guard garde(verrou_);
+  vocabulaire_ = std::move(valeur);
+}
+std::vector<std::string> Transcription::noms() const {
+  std::lock_guard garde(verrou_);
+  return noms_;
+}
+void Transcription::noms(std::vector<std::string> valeur) {
+  std::lock_guard garde(verrou_);
+  noms_ = std::move(valeur);
+}
+std::vector<std::string> Transcription::stricts() const {
+  std::lock_guard garde(verrou_);
+  return stricts_;
+}
+void Transcription::stricts(std::vector<std::string> valeur) {
+  std::lock_guard garde(verrou_);
+  stricts_ = std::move(valeur);
+}
+int Transcription::beam() const {
+  std::lock_guard garde(verrou_);
+  return beam_;
+}
+void Transcription::beam(int valeur) {
+  std::lock_guard garde(verrou_);
+  beam_ = valeur;
+}
+std::size_t Transcription::en_attente() const {
+  std::lock_guard garde(verrou_);
+  return file_.size();
+}
+
+}  // namespace copilote::parole

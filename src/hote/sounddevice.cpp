@@ -1,0 +1,106 @@
+#include "hote/sounddevice.hpp"
+
+#include "hote/interne.hpp"
+#include "hote/numpy.hpp"
+
+namespace hote::sounddevice {
+namespace {
+
+Objet bibliotheque() {
+  return interne::importer("sounddevice");
+}
+
+template <class Fonction>
+void pour_chaque(PyObject* liste, Fonction fonction) {
+  Objet iterateur = interne::verifie(PyObject_GetIter(liste));
+  while (PyObject* element = PyIter_Next(iterateur.pointeur())) {
+    Objet garde = Objet::prendre(element);
+    fonction(element);
+  }
+  if (PyErr_Occurred()) interne::lever_erreur_courante();
+}
+
+Objet cle(PyObject* dictionnaire, const char* nom) {
+  return interne::verifie(PyObject_GetItem(dictionnaire, interne::texte_python(nom).pointeur()));
+}
+
+int entier(const Objet& valeur) {
+  const long n = PyLong_AsLong(valeur.pointeur());
+  if (n == -1 && PyErr_Occurred()) interne::lever_erreur_courante();
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+std::vector<std::string> apis() {
+  AvecGil gil;
+  Objet sd = bibliotheque();
+  Objet liste = interne::verifie(PyObject_CallMethod(sd.pointeur(), "query_hostapis", nullptr));
+  std::vector<std::string> noms;
+  pour_chaque(liste.pointeur(), [&](PyObject* api) {
+    noms.push_back(interne::representation(cle(api, "name").pointeur()));
+  });
+  return noms;
+}
+
+std::vector<Appareil> appareils() {
+  AvecGil gil;
+  Objet sd = bibliotheque();
+  Objet liste = interne::verifie(PyObject_CallMethod(sd.pointeur(), "query_devices", nullptr));
+  std::vector<Appareil> sortie;
+  pour_chaque(liste.pointeur(), [&](PyObject* appareil) {
+    sortie.push_back({interne::representation(cle(appareil, "name").pointeur()),
+                      entier(cle(appareil, "hostapi")),
+                      entier(cle(appareil, "max_input_channels"))});
+  });
+  return sortie;
+}
+
+void reinitialiser() {
+  AvecGil gil;
+  Objet sd = bibliotheque();
+  interne::verifie(PyObject_CallMethod(sd.pointeur(), "_terminate", nullptr));
+  interne::verifie(PyObject_CallMethod(sd.pointeur(), "_initialize", nullptr));
+}
+
+FluxEntree::FluxEntree(std::optional<int> appareil, int taux, int bloc) {
+  AvecGil gil;
+  Objet sd = bibliotheque();
+  Objet classe = interne::attribut(sd.pointeur(), "InputStream");
+  Objet numero =
+      appareil ? interne::verifie(PyLong_FromLong(*appareil)) : Objet::emprunter(Py_None);
+  Objet vide = interne::verifie(PyTuple_New(0));
+  Objet nommes = interne::verifie(Py_BuildValue("{s:O,s:i,s:i,s:s,s:i}", "device",
+                                                numero.pointeur(), "samplerate", taux, "channels",
+                                                1, "dtype", "float32", "blocksize", bloc));
+  flux_ = interne::verifie(PyObject_Call(classe.pointeur(), vide.pointeur(), nommes.pointeur()));
+  interne::verifie(PyObject_CallMethod(flux_.pointeur(), "start", nullptr));
+}
+
+FluxEntree::~FluxEntree() {
+  try {
+    fermer();
+  } catch (...) {
+    // A stream that cannot be closed any more is gone already.
+  }
+}
+
+void FluxEntree::fermer() {
+  if (flux_.vide() || interpreteur_en_arret()) return;
+  AvecGil gil;
+  Objet resultat = Objet::prendre(PyObject_CallMethod(flux_.pointeur(), "close", nullptr));
+  if (resultat.vide()) interne::lever_erreur_courante();
+}
+
+std::vector<float> FluxEntree::lire(int trames) {
+  Objet resultat;
+  {
+    AvecGil gil;
+    resultat = interne::verifie(PyObject_CallMethod(flux_.pointeur(), "read", "i", trames));
+  }
+  AvecGil gil;
+  Objet donnees = interne::verifie(PySequence_GetItem(resultat.pointeur(), 0));
+  return numpy::echantillons(donnees);
+}
+
+}  // namespace hote::sounddevice

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "hote/python.hpp"
+
+/// The sound library `sounddevice` (PortAudio). Looked up at each call, so that a library
+/// replaced in `sys.modules` is the one used. Failures cross as ErreurPython, unchanged.
+namespace hote::sounddevice {
+
+/// `query_hostapis()`: the names, in the library's order.
+std::vector<std::string> apis();
+
+struct Appareil {
+  std::string nom;  // `name`
+  int api = -1;     // `hostapi`
+  int entrees = 0;  // `max_input_channels`
+};
+/// `query_devices()`, in the library's order (the index is the position).
+std::vector<Appareil> appareils();
+
+/// `sd._terminate(); sd._initialize()`: PortAudio reads the devices anew.
+void reinitialiser();
+
+/// An open `InputStream(device=appareil, samplerate=taux, channels=1, dtype="float32",
+/// blocksize=bloc)`, started; closed by its destructor or `fermer`, from any thread, which
+/// releases a `lire` blocked on it.
+class FluxEntree {
+ public:
+  FluxEntree(std::optional<int> appareil, int taux, int bloc);
+  ~FluxEntree();
+  FluxEntree(const FluxEntree&) = delete;
+  FluxEntree& operator=(const FluxEntree&) = delete;
+
+  /// `read(trames)`: waits for them; the first channel, the overflow flag ignored.
+  std::vector<float> lire(int trames);
+  void fermer();
+
+ private:
+  Objet flux_;
+};
+
+}  // namespace hote::sounddevice

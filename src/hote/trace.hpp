@@ -1,0 +1,19 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+/// What a caught failure tells of itself, for reports.
+namespace hote::trace {
+
+/// Prints the failure to standard error: the interpreter's trace for a Python exception, its
+/// message otherwise.
+void imprimer(const std::exception_ptr& erreur);
+
+struct Origine {
+  std::string type;      ///< the exception's class name
+  std::string fonction;  ///< "name:line" of the innermost frame of its trace, empty without one
+};
+Origine origine(const std::exception_ptr& erreur);
+
+}  // namespace hote::trace

@@ -1,0 +1,66 @@
+"""The whole chain, for real: French speech played on the default output and into the
+microphone comes out as text, through the test world's sound server, `soundcard`,
+`sounddevice`, the real voice-activity model and the Whisper models built by the set-up."""
+
+import subprocess
+import time
+
+import pytest
+
+import copilote
+from doubles.invites import erreurs_de_mots, invites
+
+
+def attendre(condition, delai):
+    fin = time.monotonic() + delai
+    while not condition():
+        assert time.monotonic() < fin, "délai dépassé"
+        time.sleep(0.01)
+
+
+class Cote:
+    def __init__(self, source, modele):
+        self.textes, self.partiels, self.anticipations, self.statuts = [], [], [], []
+        self.travail = copilote.Transcription(
+            modele,
+            self.textes.append,
+            self.partiels.append,
+            self.statuts.append,
+            self.anticipations.append,
+        )
+        self.ecoute = copilote.Ecoute(self.travail, self.statuts.append, source)
+
+    def demarrer(self):
+        self.travail.start()
+        self.ecoute.start()
+
+    def arreter(self):
+        self.ecoute.arreter()
+        self.travail.arreter()
+
+
+@pytest.fixture
+def cotes():
+    # tiny on the other party's side, quick enough that the anticipated text is not overtaken
+    # by the final one on a slow machine
+    lui, moi = Cote("sortie", "tiny"), Cote("micro", "small")
+    lui.demarrer()
+    moi.demarrer()
+    yield lui, moi
+    lui.arreter()
+    moi.arreter()
+
+
+def test_la_parole_des_deux_cotes_devient_du_texte(cotes):
+    lui, moi = cotes
+    (fichier, attendu), (fichier_moi, attendu_moi) = invites(2)
+    attendre(lambda: "Whisper prêt" in lui.statuts and "Whisper prêt" in moi.statuts, 60)
+    attendre(lambda: lui.ecoute.dernier_son > 0 and moi.ecoute.dernier_son > 0, 10)
+    assert "Écoute : HautParleur" in lui.statuts
+    subprocess.run(["paplay", str(fichier)], check=True, timeout=30)
+    subprocess.run(["paplay", "--device=alim_micro", str(fichier_moi)], check=True, timeout=30)
+    attendre(lambda: lui.textes and moi.textes, 30)
+    assert lui.partiels and lui.anticipations
+    assert moi.partiels == []
+    assert erreurs_de_mots(attendu, " ".join(lui.textes)) <= 0.6, (lui.textes, attendu)
+    assert erreurs_de_mots(attendu_moi, " ".join(moi.textes)) <= 0.5, (moi.textes, attendu_moi)

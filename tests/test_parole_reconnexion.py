@@ -1,0 +1,105 @@
+"""The sound server dies under a running capture and comes back: both sides reconnect, speech
+turns into text again, and the process lives on to its normal end.
+
+The capture runs in a child interpreter on a sound server of its own, so that the rest of the
+tests keep theirs."""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+from doubles.invites import erreurs_de_mots, invites
+
+SERVEUR = Path(__file__).resolve().parents[1] / "outils" / "serveur-son.sh"
+
+ENFANT = r"""
+import json, sys, time
+import copilote
+
+def attendre(condition, delai):
+    fin = time.monotonic() + delai
+    while not condition():
+        if time.monotonic() > fin:
+            raise SystemExit("délai dépassé : " + json.dumps(etat(), ensure_ascii=False))
+        time.sleep(0.05)
+
+class Cote:
+    def __init__(self, source):
+        self.textes, self.statuts = [], []
+        self.travail = copilote.Transcription("small", self.textes.append, lambda t: None, self.statuts.append)
+        self.ecoute = copilote.Ecoute(self.travail, self.statuts.append, source)
+        self.travail.start()
+        self.ecoute.start()
+
+lui, moi = Cote("sortie"), Cote("micro")
+
+def etat():
+    return {"lui": lui.statuts, "moi": moi.statuts, "textes": [lui.textes, moi.textes]}
+
+def dire(mot):
+    print(mot, flush=True)
+
+attendre(lambda: "Whisper prêt" in lui.statuts and "Whisper prêt" in moi.statuts, 60)
+attendre(lambda: lui.ecoute.dernier_son > 0 and moi.ecoute.dernier_son > 0, 10)
+dire("PRET")
+sys.stdin.readline()  # the server was killed and started again
+depuis = time.time()
+attendre(lambda: lui.ecoute.dernier_son > depuis + 1 and moi.ecoute.dernier_son > depuis + 1, 40)
+dire("RECONNECTE")
+attendre(lambda: lui.textes and moi.textes, 40)
+dire(json.dumps(etat(), ensure_ascii=False))
+"""
+
+
+def demarrer_serveur(dossier):
+    sortie = subprocess.run(
+        [str(SERVEUR), "start", str(dossier)], check=True, capture_output=True, text=True
+    ).stdout
+    env = {}
+    for ligne in sortie.splitlines():
+        nom, _, valeur = ligne.removeprefix("export ").partition("=")
+        env[nom] = valeur
+    return env
+
+
+def test_le_serveur_son_tue_puis_relance(tmp_path):
+    dossier = tmp_path / "son"
+    env = dict(os.environ, **demarrer_serveur(dossier))
+    enfant = subprocess.Popen(
+        [sys.executable, "-c", ENFANT, "enfant"],
+        env=env,
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+    )
+    try:
+        assert enfant.stdout.readline().strip() == "PRET", enfant.stderr.read()
+        os.kill(int((dossier / "pulse.pid").read_text()), signal.SIGKILL)
+        time.sleep(3)
+        subprocess.run([str(SERVEUR), "stop", str(dossier)], check=True)
+        demarrer_serveur(dossier)
+        enfant.stdin.write("\n")
+        enfant.stdin.flush()
+        assert enfant.stdout.readline().strip() == "RECONNECTE", enfant.stderr.read()
+        (fichier, attendu), (fichier_moi, attendu_moi) = invites(2)
+        subprocess.run(["paplay", str(fichier)], env=env, check=True, timeout=30)
+        subprocess.run(
+            ["paplay", "--device=alim_micro", str(fichier_moi)], env=env, check=True, timeout=30
+        )
+        ligne = enfant.stdout.readline()
+        assert ligne, enfant.stderr.read()
+        etat = json.loads(ligne)
+        assert enfant.wait(timeout=30) == 0, enfant.stderr.read()
+    finally:
+        enfant.kill()
+        subprocess.run([str(SERVEUR), "stop", str(dossier)], check=False)
+    assert "Son coupé : reconnexion à la sortie audio…" in etat["lui"]
+    assert etat["lui"].count("Écoute : HautParleur") == 2
+    textes_lui, textes_moi = etat["textes"]
+    assert erreurs_de_mots(attendu, " ".join(textes_lui)) <= 0.5, (textes_lui, attendu)
+    assert erreurs_de_mots(attendu_moi, " ".join(textes_moi)) <= 0.5, (textes_moi, attendu_moi)
