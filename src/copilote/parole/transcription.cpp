@@ -7,6 +7,7 @@
 #include "copilote/parole/arret.hpp"
 #include "copilote/parole/modeles.hpp"
 #include "copilote/parole/nettoyage.hpp"
+#include "copilote/textes.hpp"
 #include "hote/onnx_asr.hpp"
 #include "hote/trace.hpp"
 #include "hote/whisper.hpp"
@@ -22,9 +23,6 @@ constexpr int TAILLE_PARAKEET_MO = 640;
 constexpr double SANS_PAROLE_MAX = 0.6;
 constexpr double LOG_PROBA_MIN = -0.8;
 constexpr double COMPRESSION_MAX = 2.4;
-
-constexpr std::string_view ECHEC_WHISPER =
-    "Transcription indisponible : le modèle Whisper n'a pas pu être chargé";
 
 void signaler(std::string_view lieu, const std::exception_ptr& erreur) {
   hote::trace::imprimer(erreur);
@@ -156,7 +154,7 @@ bool Transcription::charger() {
   } catch (...) {
     hote::trace::imprimer(std::current_exception());
     try {
-      statut(std::string(ECHEC_WHISPER));
+      statut(std::string(textes::ECHEC_WHISPER));
     } catch (...) {
       hote::trace::imprimer(std::current_exception());
     }
