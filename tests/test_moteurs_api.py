@@ -1,7 +1,6 @@
 """The Anthropic API engine, through the real `anthropic` package, against a loopback peer."""
 
 import gc
-import queue
 import tempfile
 import threading
 import time
@@ -12,6 +11,7 @@ import keyring.errors
 import pytest
 
 import moteurs
+from doubles.en_fond import lancer
 from doubles.pair_ia import (
     RECHERCHE,
     RETENUE,
@@ -65,22 +65,6 @@ def textes(messages):
         (m["role"], m["content"] if isinstance(m["content"], str) else m["content"][0]["text"])
         for m in messages
     ]
-
-
-def lancer(appel):
-    """Runs `appel(rappel)` on a thread of its own; its pieces come through the queue."""
-    morceaux = queue.Queue()
-    fin = {}
-
-    def corps():
-        try:
-            fin["resultat"] = appel(morceaux.put)
-        except Exception as e:
-            fin["erreur"] = e
-
-    fil = threading.Thread(target=corps)
-    fil.start()
-    return morceaux, fil, fin
 
 
 def par_session(rappel):

@@ -2,7 +2,6 @@
 loopback chat service, through the real `httpx`."""
 
 import gc
-import queue
 import tempfile
 import threading
 import time
@@ -14,6 +13,7 @@ import keyring.errors
 import pytest
 
 import moteurs
+from doubles.en_fond import lancer
 from doubles.pair_ia import (
     RETENUE,
     PairIA,
@@ -67,22 +67,6 @@ def session():
     conversation = moteurs.nouvelle_session("haiku", "low", "consignes")
     assert type(conversation) is moteurs.SessionCompatible
     return conversation
-
-
-def lancer(appel):
-    """Runs `appel(rappel)` on a thread of its own; its pieces come through the queue."""
-    morceaux = queue.Queue()
-    fin = {}
-
-    def corps():
-        try:
-            fin["resultat"] = appel(morceaux.put)
-        except Exception as e:
-            fin["erreur"] = e
-
-    fil = threading.Thread(target=corps)
-    fil.start()
-    return morceaux, fil, fin
 
 
 def par_session(rappel):

@@ -15,6 +15,7 @@ import sounddevice
 
 import copilote
 import plateforme
+from doubles.sons import la_440
 
 
 class FauxSounddevice(types.ModuleType):
@@ -141,25 +142,7 @@ def niveau_capte(index, alimentation, son):
 
 
 def test_linux_le_micro_choisi_est_celui_qu_on_entend(tmp_path, deuxieme_micro):
-    son = tmp_path / "la.wav"
-    subprocess.run(
-        [
-            "sox",
-            "-n",
-            "-r",
-            "48000",
-            "-c",
-            "1",
-            str(son),
-            "synth",
-            "1.5",
-            "sine",
-            "440",
-            "vol",
-            "0.5",
-        ],
-        check=True,
-    )
+    son = la_440(tmp_path)
     index = copilote.index_micro(deuxieme_micro)
     assert index is not None
     assert sounddevice.query_devices(index)["name"] == "pulse"

@@ -18,6 +18,7 @@ import soundcard
 
 import plateforme
 from doubles.ctypes_windows import CtypesWindows
+from doubles.sons import la_440
 
 MUTEX = "Tavelune-une-seule-fois"
 
@@ -122,25 +123,7 @@ def niveau(bloc):
     ("sortie", "appareil"), [("HautParleur", []), ("AlimMicro", ["--device=alim_micro"])]
 )
 def test_capture_reelle_de_la_sortie(tmp_path, sortie, appareil):
-    son = tmp_path / "la.wav"
-    subprocess.run(
-        [
-            "sox",
-            "-n",
-            "-r",
-            "48000",
-            "-c",
-            "1",
-            str(son),
-            "synth",
-            "1.5",
-            "sine",
-            "440",
-            "vol",
-            "0.5",
-        ],
-        check=True,
-    )
+    son = la_440(tmp_path)
     enregistreur = plateforme.enregistreur_sortie(16000, sortie)
     with enregistreur as flux:
         premier = flux.record(numframes=1600)

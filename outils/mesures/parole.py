@@ -5,9 +5,8 @@ The delays and errors play Debian's French telephone prompts through the world's
 into the capture, beside the recogniser's own figures on the same samples."""
 
 import atexit
-import gzip
-import re
 import subprocess
+import sys
 import threading
 import time
 from pathlib import Path
@@ -16,60 +15,12 @@ import numpy as np
 
 from commun import Mesure, chronometrer
 
-SONS = Path("/usr/share/asterisk/sounds/fr")
-TEXTES = Path("/usr/share/doc/asterisk-core-sounds-fr/core-sounds-fr.txt.gz")
+# The prompts, their samples and the word counting are those of the speech tests.
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests"))
+from doubles.invites import distance_de_mots, echantillons, invites, mots  # noqa: E402
+
 MODELE = "small"
 CALME = 2.5  # seconds without voice nor text after which a prompt is over
-
-
-def invites(nombre, mots_min=6):
-    textes = {}
-    for ligne in gzip.decompress(TEXTES.read_bytes()).decode("utf-8").splitlines():
-        nom, deux_points, texte = ligne.partition(":")
-        if deux_points and len(texte.split()) >= mots_min:
-            textes[nom.strip()] = texte.strip()
-    return [
-        (SONS / f"{n}.wav", textes[n]) for n in sorted(textes) if (SONS / f"{n}.wav").is_file()
-    ][:nombre]
-
-
-def echantillons(fichier):
-    brut = subprocess.run(
-        [
-            "sox",
-            str(fichier),
-            "-t",
-            "raw",
-            "-r",
-            "16000",
-            "-e",
-            "float",
-            "-b",
-            "32",
-            "-c",
-            "1",
-            "-",
-        ],
-        check=True,
-        capture_output=True,
-    ).stdout
-    return np.frombuffer(brut, np.float32).copy()
-
-
-def mots(texte):
-    return re.sub(r"[\W_]+", " ", texte.lower()).split()
-
-
-def distance(ref, hyp):
-    precedente = list(range(len(hyp) + 1))
-    for i, r in enumerate(ref, 1):
-        courante = [i]
-        for j, h in enumerate(hyp, 1):
-            courante.append(
-                min(precedente[j] + 1, courante[j - 1] + 1, precedente[j - 1] + (r != h))
-            )
-        precedente = courante
-    return precedente[-1]
 
 
 class Chaine:
@@ -208,11 +159,11 @@ def erreurs():
         for fichier, texte in invites(20):
             ref = mots(texte)
             total += len(ref)
-            fautes_seul += distance(ref, mots(c.travail._transcrire(echantillons(fichier))))
+            fautes_seul += distance_de_mots(ref, mots(c.travail._transcrire(echantillons(fichier))))
             _, textes = c.jouer(fichier)
             with c.verrou:
                 entendu = " ".join(e[2] for e in c.evenements if e[0] == "final")
-            fautes_chaine += distance(ref, mots(entendu))
+            fautes_chaine += distance_de_mots(ref, mots(entendu))
         _erreurs["chaine"] = 100 * fautes_chaine / total
         _erreurs["seul"] = 100 * fautes_seul / total
     return _erreurs

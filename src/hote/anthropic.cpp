@@ -23,27 +23,12 @@ struct FluxMessages::Etat {
 namespace {
 
 using interne::attribut;
+using interne::ExceptionGardee;
 using interne::importer;
 using interne::texte_python;
 using interne::verifie;
 
 constexpr const char* NOM_CAPSULE = "tavelune.anthropic.Coupure";
-
-// Keeps the exception being raised, if any, across a clean-up that calls into the interpreter:
-// a stream dropped while an exception unwinds is closed with that exception pending.
-class ExceptionGardee {
- public:
-  ExceptionGardee() : exception_(PyErr_GetRaisedException()) {}
-  ~ExceptionGardee() {
-    if (PyErr_Occurred() != nullptr) PyErr_Clear();
-    PyErr_SetRaisedException(exception_);
-  }
-  ExceptionGardee(const ExceptionGardee&) = delete;
-  ExceptionGardee& operator=(const ExceptionGardee&) = delete;
-
- private:
-  PyObject* exception_;
-};
 
 void poser(const Objet& dictionnaire, const char* cle, const Objet& valeur) {
   if (PyDict_SetItemString(dictionnaire.pointeur(), cle, valeur.pointeur()) != 0)

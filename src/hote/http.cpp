@@ -29,26 +29,11 @@ struct ReponseEnFlux::Etat {
 namespace {
 
 using interne::attribut;
+using interne::ExceptionGardee;
 using interne::importer;
 using interne::verifie;
 
 using EtatCoupure = std::shared_ptr<Coupure::Etat>;
-
-// Keeps the exception being raised, if any, across a clean-up that calls into the interpreter:
-// a stream dropped while an exception unwinds is closed with that exception pending.
-class ExceptionGardee {
- public:
-  ExceptionGardee() : exception_(PyErr_GetRaisedException()) {}
-  ~ExceptionGardee() {
-    if (PyErr_Occurred() != nullptr) PyErr_Clear();
-    PyErr_SetRaisedException(exception_);
-  }
-  ExceptionGardee(const ExceptionGardee&) = delete;
-  ExceptionGardee& operator=(const ExceptionGardee&) = delete;
-
- private:
-  PyObject* exception_;
-};
 
 constexpr const char* NOM_CAPSULE = "tavelune.Coupure";
 

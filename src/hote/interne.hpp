@@ -27,4 +27,18 @@ std::string representation(PyObject* objet);
 Objet importer(const char* module);
 Objet attribut(PyObject* objet, const char* nom);
 
+/// Sets the pending exception, if any, aside for its lifetime and puts it back at the end,
+/// dropping whatever the calls made meanwhile left pending: a clean-up that calls into the
+/// interpreter while an exception unwinds (a stream closed as it drops) keeps that exception.
+class ExceptionGardee {
+ public:
+  ExceptionGardee();
+  ~ExceptionGardee();
+  ExceptionGardee(const ExceptionGardee&) = delete;
+  ExceptionGardee& operator=(const ExceptionGardee&) = delete;
+
+ private:
+  PyObject* exception_;
+};
+
 }  // namespace hote::interne

@@ -67,6 +67,13 @@ bool interpreteur_en_arret() {
 
 namespace interne {
 
+ExceptionGardee::ExceptionGardee() : exception_(PyErr_GetRaisedException()) {}
+
+ExceptionGardee::~ExceptionGardee() {
+  if (PyErr_Occurred() != nullptr) PyErr_Clear();
+  PyErr_SetRaisedException(exception_);
+}
+
 void lever_erreur_courante() {
   PyObject* exception = PyErr_GetRaisedException();
   if (exception == nullptr) throw std::runtime_error("erreur de l'interpréteur sans exception");

@@ -24,17 +24,27 @@ Objet avec_un_nom_de_programme(Connecter connecter) {
   if (PyObject_SetAttrString(sys.pointeur(), "argv", prete.pointeur()) < 0)
     interne::lever_erreur_courante();
   Objet resultat = Objet::prendre(connecter());
-  PyObject* erreur = resultat.vide() ? PyErr_GetRaisedException() : nullptr;
-  if (argv.vide())
-    PyObject_DelAttrString(sys.pointeur(), "argv");
-  else
-    PyObject_SetAttrString(sys.pointeur(), "argv", argv.pointeur());
-  PyErr_Clear();
-  if (erreur != nullptr) {
-    PyErr_SetRaisedException(erreur);
-    interne::lever_erreur_courante();
+  {
+    interne::ExceptionGardee gardee;  // the connection's failure, raised once argv is back
+    if (argv.vide())
+      PyObject_DelAttrString(sys.pointeur(), "argv");
+    else
+      PyObject_SetAttrString(sys.pointeur(), "argv", argv.pointeur());
   }
+  if (resultat.vide()) interne::lever_erreur_courante();
   return resultat;
+}
+
+// Whether `pulse`, a connection of the library's `pulseaudio` module, still has its server.
+bool vivante(PyObject* pulseaudio, PyObject* pulse) {
+  Objet contexte = interne::attribut(pulse, "context");
+  Objet etat = interne::verifie(
+      PyObject_CallMethod(pulse, "_pa_context_get_state", "(O)", contexte.pointeur()));
+  Objet pa = interne::attribut(pulseaudio, "_pa");
+  Objet pret = interne::attribut(pa.pointeur(), "PA_CONTEXT_READY");
+  const int vivant = PyObject_RichCompareBool(etat.pointeur(), pret.pointeur(), Py_EQ);
+  if (vivant < 0) interne::lever_erreur_courante();
+  return vivant == 1;
 }
 
 // Once the sound server has gone, the library's connection to it is dead for good, and its
@@ -47,14 +57,7 @@ void renouer(PyObject* sc) {
     return;
   }
   Objet pulse = interne::attribut(pulseaudio.pointeur(), "_pulse");
-  Objet contexte = interne::attribut(pulse.pointeur(), "context");
-  Objet etat = interne::verifie(
-      PyObject_CallMethod(pulse.pointeur(), "_pa_context_get_state", "(O)", contexte.pointeur()));
-  Objet pa = interne::attribut(pulseaudio.pointeur(), "_pa");
-  Objet pret = interne::attribut(pa.pointeur(), "PA_CONTEXT_READY");
-  const int vivant = PyObject_RichCompareBool(etat.pointeur(), pret.pointeur(), Py_EQ);
-  if (vivant < 0) interne::lever_erreur_courante();
-  if (vivant == 1) return;
+  if (vivante(pulseaudio.pointeur(), pulse.pointeur())) return;
   Objet classe = interne::attribut(pulseaudio.pointeur(), "_PulseAudio");
   Objet nouveau = avec_un_nom_de_programme([&] { return PyObject_CallNoArgs(classe.pointeur()); });
   if (PyObject_SetAttrString(pulseaudio.pointeur(), "_pulse", nouveau.pointeur()) < 0)
@@ -68,28 +71,16 @@ void renouer(PyObject* sc) {
 // under the capture threads that those hooks have yet to stop. So the library's hook gives
 // way to one that closes the current connection, alive, at the library's own place.
 PyObject* fermer_connexion(PyObject*, PyObject*) {
-  PyObject* pulseaudio = PyImport_ImportModule("soundcard.pulseaudio");
-  if (pulseaudio == nullptr) return nullptr;
-  Objet garde = Objet::prendre(pulseaudio);
-  PyObject* pulse = PyObject_GetAttrString(pulseaudio, "_pulse");
-  if (pulse == nullptr) return nullptr;
-  Objet garde_pulse = Objet::prendre(pulse);
-  PyObject* contexte = PyObject_GetAttrString(pulse, "context");
-  if (contexte == nullptr) return nullptr;
-  Objet garde_contexte = Objet::prendre(contexte);
-  PyObject* etat = PyObject_CallMethod(pulse, "_pa_context_get_state", "(O)", contexte);
-  if (etat == nullptr) return nullptr;
-  Objet garde_etat = Objet::prendre(etat);
-  PyObject* pa = PyObject_GetAttrString(pulseaudio, "_pa");
-  if (pa == nullptr) return nullptr;
-  Objet garde_pa = Objet::prendre(pa);
-  PyObject* pret = PyObject_GetAttrString(pa, "PA_CONTEXT_READY");
-  if (pret == nullptr) return nullptr;
-  Objet garde_pret = Objet::prendre(pret);
-  const int vivant = PyObject_RichCompareBool(etat, pret, Py_EQ);
-  if (vivant < 0) return nullptr;
-  if (vivant == 0) Py_RETURN_NONE;  // a dead connection is left alone
-  return PyObject_CallMethod(pulse, "_shutdown", nullptr);
+  try {
+    Objet pulseaudio = interne::importer("soundcard.pulseaudio");
+    Objet pulse = interne::attribut(pulseaudio.pointeur(), "_pulse");
+    if (!vivante(pulseaudio.pointeur(), pulse.pointeur()))
+      Py_RETURN_NONE;  // a dead connection is left alone
+    return PyObject_CallMethod(pulse.pointeur(), "_shutdown", nullptr);
+  } catch (const ErreurPython& e) {
+    PyErr_SetRaisedException(Py_NewRef(e.exception().pointeur()));
+    return nullptr;
+  }
 }
 
 PyMethodDef FERMER_CONNEXION{"fermer_la_connexion_son", fermer_connexion, METH_NOARGS, nullptr};
@@ -128,6 +119,21 @@ Objet appeler(PyObject* fonction, PyObject* nommes) {
   return interne::verifie(PyObject_Call(fonction, vide.pointeur(), nommes));
 }
 
+// The devices that `methode` of the library lists.
+std::vector<Sortie> appareils(const char* methode) {
+  AvecGil gil;
+  Objet sc = bibliotheque();
+  Objet liste = interne::verifie(PyObject_CallMethod(sc.pointeur(), methode, nullptr));
+  Objet iterateur = interne::verifie(PyObject_GetIter(liste.pointeur()));
+  std::vector<Sortie> resultat;
+  while (PyObject* element = PyIter_Next(iterateur.pointeur())) {
+    Objet garde = Objet::prendre(element);
+    resultat.push_back(sortie_de(element));
+  }
+  if (PyErr_Occurred()) interne::lever_erreur_courante();
+  return resultat;
+}
+
 }  // namespace
 
 void charger() {
@@ -145,31 +151,11 @@ Sortie sortie_par_defaut() {
 }
 
 std::vector<Sortie> sorties() {
-  AvecGil gil;
-  Objet sc = bibliotheque();
-  Objet liste = interne::verifie(PyObject_CallMethod(sc.pointeur(), "all_speakers", nullptr));
-  Objet iterateur = interne::verifie(PyObject_GetIter(liste.pointeur()));
-  std::vector<Sortie> resultat;
-  while (PyObject* element = PyIter_Next(iterateur.pointeur())) {
-    Objet garde = Objet::prendre(element);
-    resultat.push_back(sortie_de(element));
-  }
-  if (PyErr_Occurred()) interne::lever_erreur_courante();
-  return resultat;
+  return appareils("all_speakers");
 }
 
 std::vector<Sortie> micros() {
-  AvecGil gil;
-  Objet sc = bibliotheque();
-  Objet liste = interne::verifie(PyObject_CallMethod(sc.pointeur(), "all_microphones", nullptr));
-  Objet iterateur = interne::verifie(PyObject_GetIter(liste.pointeur()));
-  std::vector<Sortie> resultat;
-  while (PyObject* element = PyIter_Next(iterateur.pointeur())) {
-    Objet garde = Objet::prendre(element);
-    resultat.push_back(sortie_de(element));
-  }
-  if (PyErr_Occurred()) interne::lever_erreur_courante();
-  return resultat;
+  return appareils("all_microphones");
 }
 
 Objet micro(std::string_view id) {

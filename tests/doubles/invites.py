@@ -56,9 +56,8 @@ def mots(texte):
     return re.sub(r"[\W_]+", " ", texte.lower()).split()
 
 
-def erreurs_de_mots(reference, hypothese):
-    """Word error rate of `hypothese` against `reference` (edit distance over words)."""
-    ref, hyp = mots(reference), mots(hypothese)
+def distance_de_mots(ref, hyp):
+    """Edit distance between two lists of words."""
     precedente = list(range(len(hyp) + 1))
     for i, r in enumerate(ref, 1):
         courante = [i]
@@ -67,4 +66,10 @@ def erreurs_de_mots(reference, hypothese):
                 min(precedente[j] + 1, courante[j - 1] + 1, precedente[j - 1] + (r != h))
             )
         precedente = courante
-    return precedente[-1] / max(len(ref), 1)
+    return precedente[-1]
+
+
+def erreurs_de_mots(reference, hypothese):
+    """Word error rate of `hypothese` against `reference` (edit distance over words)."""
+    ref, hyp = mots(reference), mots(hypothese)
+    return distance_de_mots(ref, hyp) / max(len(ref), 1)

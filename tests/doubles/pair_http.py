@@ -5,7 +5,8 @@
         requete = pair.attendre(2)[0]
 
 Answers are used in order, then `defaut` for every later request. A request is recorded as
-soon as its body has arrived, before it is answered.
+soon as its body has arrived, before it is answered. Another peer builds on this one by giving
+its own handler (`gestionnaire`, an `Enregistreur` that writes its own kind of answer).
 """
 
 from __future__ import annotations
@@ -16,6 +17,7 @@ import threading
 import time
 from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from typing import Self
 
 
 @dataclass
@@ -40,14 +42,58 @@ class Requete:
         return json.loads(self.corps)
 
 
+class Enregistreur(BaseHTTPRequestHandler):
+    """Records each request with its peer (`pair`), then writes the peer's next answer with
+    `_repondre`, which each peer's handler defines."""
+
+    protocol_version = "HTTP/1.1"
+    pair: PairHttp
+
+    def log_message(self, *_):
+        pass
+
+    def _traiter(self):
+        longueur = int(self.headers.get("content-length") or 0)
+        corps = self.rfile.read(longueur)
+        entetes = {nom.lower(): valeur for nom, valeur in self.headers.items()}
+        self.pair._noter(Requete(self.command, self.path, entetes, corps, time.monotonic()))
+        self._repondre(self.pair._suivante())
+
+    def _repondre(self, reponse) -> None:
+        raise NotImplementedError
+
+
+class Gestionnaire(Enregistreur):
+    def _repondre(self, reponse: Reponse) -> None:
+        if reponse.retenue:
+            self.pair._liberation.wait()
+        if reponse.attente:
+            time.sleep(reponse.attente)
+        if reponse.brut is not None:
+            self.wfile.write(reponse.brut)
+            self.close_connection = True
+            return
+        self.send_response(reponse.statut)
+        for nom, valeur in reponse.entetes.items():
+            self.send_header(nom, valeur)
+        self.send_header("Content-Length", str(len(reponse.corps)))
+        self.end_headers()
+        self.wfile.write(reponse.corps)
+
+    do_GET = do_POST = do_PUT = do_DELETE = Enregistreur._traiter
+
+
 class PairHttp:
+    gestionnaire: type[Enregistreur] = Gestionnaire
+
     def __init__(self, *reponses: Reponse, defaut: Reponse | None = None):
         self._verrou = threading.Condition()
         self._reponses = list(reponses)
         self._defaut = defaut or Reponse()
         self._requetes: list[Requete] = []
         self._liberation = threading.Event()
-        self._serveur = ThreadingHTTPServer(("127.0.0.1", 0), self._gestionnaire())
+        gestionnaire = type("Gestionnaire", (self.gestionnaire,), {"pair": self})
+        self._serveur = ThreadingHTTPServer(("127.0.0.1", 0), gestionnaire)
         self._serveur.daemon_threads = True
         self._serveur.handle_error = lambda *_: None  # a client that hung up is no failure
         self._fil = threading.Thread(target=self._serveur.serve_forever, args=(0.02,), daemon=True)
@@ -62,7 +108,7 @@ class PairHttp:
         with self._verrou:
             return list(self._requetes)
 
-    def repondre(self, *reponses: Reponse) -> None:
+    def repondre(self, *reponses) -> None:
         """Adds answers after those not used yet."""
         with self._verrou:
             self._reponses.extend(reponses)
@@ -83,7 +129,7 @@ class PairHttp:
         return self.requetes[avant:]
 
     def liberer(self) -> None:
-        """Answers every held request, and every later one that would be held."""
+        """Ends every hold, and every later one."""
         self._liberation.set()
 
     def fermer(self) -> None:
@@ -91,13 +137,13 @@ class PairHttp:
         self._serveur.shutdown()
         self._serveur.server_close()
 
-    def __enter__(self) -> PairHttp:
+    def __enter__(self) -> Self:
         return self
 
     def __exit__(self, *_) -> None:
         self.fermer()
 
-    def _suivante(self) -> Reponse:
+    def _suivante(self):
         with self._verrou:
             return self._reponses.pop(0) if self._reponses else self._defaut
 
@@ -105,40 +151,6 @@ class PairHttp:
         with self._verrou:
             self._requetes.append(requete)
             self._verrou.notify_all()
-
-    def _gestionnaire(self):
-        pair = self
-
-        class Gestionnaire(BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *_):
-                pass
-
-            def _traiter(self):
-                longueur = int(self.headers.get("content-length") or 0)
-                corps = self.rfile.read(longueur)
-                entetes = {nom.lower(): valeur for nom, valeur in self.headers.items()}
-                pair._noter(Requete(self.command, self.path, entetes, corps, time.monotonic()))
-                reponse = pair._suivante()
-                if reponse.retenue:
-                    pair._liberation.wait()
-                if reponse.attente:
-                    time.sleep(reponse.attente)
-                if reponse.brut is not None:
-                    self.wfile.write(reponse.brut)
-                    self.close_connection = True
-                    return
-                self.send_response(reponse.statut)
-                for nom, valeur in reponse.entetes.items():
-                    self.send_header(nom, valeur)
-                self.send_header("Content-Length", str(len(reponse.corps)))
-                self.end_headers()
-                self.wfile.write(reponse.corps)
-
-            do_GET = do_POST = do_PUT = do_DELETE = _traiter
-
-        return Gestionnaire
 
 
 def adresse_refusee() -> str:

@@ -17,10 +17,11 @@ from __future__ import annotations
 import json
 import select
 import socket
-import threading
 import time
 from dataclasses import dataclass, field
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from doubles.pair_http import Enregistreur, PairHttp
+from doubles.pair_http import Requete, adresse_refusee  # noqa: F401  (the tests take them here)
 
 RETENUE = object()  # a step: hold the rest of the answer until `liberer`
 RECHERCHE = object()  # in `messages_sse`: the model runs a web search here
@@ -36,40 +37,73 @@ class Reponse:
     coupee: bool = False  # hang up after the steps, the body left unfinished
 
 
-@dataclass
-class Requete:
-    methode: str
-    chemin: str
-    entetes: dict[str, str]  # names in lower case
-    corps: bytes
-    recue: float  # time.monotonic() when the body had arrived
-
-    def json(self):
-        return json.loads(self.corps)
+class _Raccroche(Exception):
+    pass
 
 
-class PairIA:
+class Gestionnaire(Enregistreur):
+    def _raccroche(self) -> bool:
+        lisible, _, _ = select.select([self.connection], [], [], 0)
+        if not lisible:
+            return False
+        try:
+            return self.connection.recv(1, socket.MSG_PEEK) == b""
+        except OSError:
+            return True
+
+    def _patienter(self, jusqu_a) -> None:
+        while not jusqu_a():
+            if self._raccroche():
+                raise _Raccroche
+            time.sleep(0.01)
+
+    def _ecrire(self, donnees: bytes) -> None:
+        try:
+            self.wfile.write(donnees)
+            self.wfile.flush()
+        except OSError:
+            raise _Raccroche from None
+
+    def _repondre(self, reponse: Reponse) -> None:
+        if reponse.brut is not None:
+            self.wfile.write(reponse.brut)
+            self.close_connection = True
+            return
+        liberation = self.pair._liberation
+        try:
+            if reponse.tete_retenue:
+                self._patienter(liberation.is_set)
+            self.send_response(reponse.statut)
+            for nom, valeur in reponse.entetes.items():
+                self.send_header(nom, valeur)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self._ecrire(b"")
+            for etape in reponse.etapes:
+                if etape is RETENUE:
+                    self._patienter(liberation.is_set)
+                elif isinstance(etape, (int, float)):
+                    fin = time.monotonic() + etape
+                    self._patienter(lambda fin=fin: time.monotonic() >= fin)
+                elif etape:
+                    self._ecrire(b"%x\r\n%s\r\n" % (len(etape), etape))
+            if reponse.coupee:
+                self.close_connection = True
+                return
+            self._ecrire(b"0\r\n\r\n")
+        except _Raccroche:
+            self.close_connection = True
+            self.pair._noter_fermeture()
+
+    do_GET = do_POST = Enregistreur._traiter
+
+
+class PairIA(PairHttp):
+    gestionnaire = Gestionnaire
+
     def __init__(self, *reponses: Reponse, defaut: Reponse | None = None):
-        self._verrou = threading.Condition()
-        self._reponses = list(reponses)
-        self._defaut = defaut or erreur(500, "pas de réponse prévue")
-        self._requetes: list[Requete] = []
         self._fermetures = 0
-        self._liberation = threading.Event()
-        self._serveur = ThreadingHTTPServer(("127.0.0.1", 0), self._gestionnaire())
-        self._serveur.daemon_threads = True
-        self._serveur.handle_error = lambda *_: None  # a client that hung up is no failure
-        self._fil = threading.Thread(target=self._serveur.serve_forever, args=(0.02,), daemon=True)
-        self._fil.start()
-
-    @property
-    def url(self) -> str:
-        return f"http://127.0.0.1:{self._serveur.server_port}"
-
-    @property
-    def requetes(self) -> list[Requete]:
-        with self._verrou:
-            return list(self._requetes)
+        super().__init__(*reponses, defaut=defaut or erreur(500, "pas de réponse prévue"))
 
     @property
     def fermetures(self) -> int:
@@ -77,131 +111,15 @@ class PairIA:
         with self._verrou:
             return self._fermetures
 
-    def repondre(self, *reponses: Reponse) -> None:
-        """Adds answers after those not used yet."""
-        with self._verrou:
-            self._reponses.extend(reponses)
-
-    def attendre(self, nombre: int, delai: float = 5.0) -> list[Requete]:
-        """The requests once there are at least `nombre`; AssertionError after `delai`."""
-        self._attendre(lambda: len(self._requetes) >= nombre, delai, f"{nombre} requête(s)")
-        return self.requetes
-
     def attendre_fermeture(self, nombre: int = 1, delai: float = 5.0) -> None:
-        self._attendre(lambda: self._fermetures >= nombre, delai, f"{nombre} fermeture(s)")
-
-    def liberer(self) -> None:
-        """Ends every hold, and every later one."""
-        self._liberation.set()
-
-    def fermer(self) -> None:
-        self.liberer()
-        self._serveur.shutdown()
-        self._serveur.server_close()
-
-    def __enter__(self) -> PairIA:
-        return self
-
-    def __exit__(self, *_) -> None:
-        self.fermer()
-
-    def _attendre(self, condition, delai, quoi):
         with self._verrou:
-            if not self._verrou.wait_for(condition, delai):
-                raise AssertionError(f"pas de {quoi} en {delai} s")
+            if not self._verrou.wait_for(lambda: self._fermetures >= nombre, delai):
+                raise AssertionError(f"pas de {nombre} fermeture(s) en {delai} s")
 
-    def _suivante(self) -> Reponse:
+    def _noter_fermeture(self) -> None:
         with self._verrou:
-            return self._reponses.pop(0) if self._reponses else self._defaut
-
-    def _noter(self, requete: Requete | None = None, fermeture: bool = False) -> None:
-        with self._verrou:
-            if requete is not None:
-                self._requetes.append(requete)
-            if fermeture:
-                self._fermetures += 1
+            self._fermetures += 1
             self._verrou.notify_all()
-
-    def _gestionnaire(self):
-        pair = self
-
-        class Raccroche(Exception):
-            pass
-
-        class Gestionnaire(BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def log_message(self, *_):
-                pass
-
-            def _raccroche(self) -> bool:
-                lisible, _, _ = select.select([self.connection], [], [], 0)
-                if not lisible:
-                    return False
-                try:
-                    return self.connection.recv(1, socket.MSG_PEEK) == b""
-                except OSError:
-                    return True
-
-            def _patienter(self, jusqu_a) -> None:
-                while not jusqu_a():
-                    if self._raccroche():
-                        raise Raccroche
-                    time.sleep(0.01)
-
-            def _ecrire(self, donnees: bytes) -> None:
-                try:
-                    self.wfile.write(donnees)
-                    self.wfile.flush()
-                except OSError:
-                    raise Raccroche from None
-
-            def _traiter(self):
-                longueur = int(self.headers.get("content-length") or 0)
-                corps = self.rfile.read(longueur)
-                entetes = {nom.lower(): valeur for nom, valeur in self.headers.items()}
-                pair._noter(Requete(self.command, self.path, entetes, corps, time.monotonic()))
-                reponse = pair._suivante()
-                if reponse.brut is not None:
-                    self.wfile.write(reponse.brut)
-                    self.close_connection = True
-                    return
-                try:
-                    if reponse.tete_retenue:
-                        self._patienter(pair._liberation.is_set)
-                    self.send_response(reponse.statut)
-                    for nom, valeur in reponse.entetes.items():
-                        self.send_header(nom, valeur)
-                    self.send_header("Transfer-Encoding", "chunked")
-                    self.end_headers()
-                    self._ecrire(b"")
-                    for etape in reponse.etapes:
-                        if etape is RETENUE:
-                            self._patienter(pair._liberation.is_set)
-                        elif isinstance(etape, (int, float)):
-                            fin = time.monotonic() + etape
-                            self._patienter(lambda fin=fin: time.monotonic() >= fin)
-                        elif etape:
-                            self._ecrire(b"%x\r\n%s\r\n" % (len(etape), etape))
-                    if reponse.coupee:
-                        self.close_connection = True
-                        return
-                    self._ecrire(b"0\r\n\r\n")
-                except Raccroche:
-                    self.close_connection = True
-                    pair._noter(fermeture=True)
-
-            do_GET = do_POST = _traiter
-
-        return Gestionnaire
-
-
-def adresse_refusee() -> str:
-    """An address on the loopback interface where nothing listens."""
-    with socket.socket() as prise:
-        prise.bind(("127.0.0.1", 0))
-        port = prise.getsockname()[1]
-    return f"http://127.0.0.1:{port}"
 
 
 def _json(valeur) -> bytes:
