@@ -5,10 +5,12 @@ voice-activity model and a worker that writes its jobs down; the reader of a dev
 scripted `sounddevice` whose read never returns until its stream is closed.
 """
 
+import gc
 import sys
 import threading
 import time
 import types
+import weakref
 
 import numpy as np
 import pytest
@@ -259,6 +261,26 @@ def test_bloc_en_vol_quand_l_ecoute_s_arrete(horloge):
     assert (e.en_voix, e.phrase) == (False, 0)
 
 
+@pytest.mark.parametrize("boucle", ["detecteur", "travail", "statut"])
+def test_une_ecoute_prise_dans_une_boucle_est_ramassee(horloge, boucle):
+    travaux, boite = Travaux(), []
+    e = copilote.Ecoute(travaux, boite.append if boucle == "statut" else None, "micro")
+    e.detecteur = Detecteur(0.9)
+    if boucle == "detecteur":
+        e.detecteur.pendant = e.vider
+    elif boucle == "travail":
+        travaux.ecoute = e
+    else:
+        boite.append(e)
+    for proba in (0.9, 0.1, 0.1, 0.1):
+        pas(e, horloge, proba)
+    assert travaux.genres() == ([] if boucle == "detecteur" else ["anticipe"])
+    reste = weakref.ref(e)
+    del e, travaux, boite
+    gc.collect()
+    assert reste() is None
+
+
 # --- The device: readers, generations and the supervisor -----------------------------------
 
 
@@ -329,3 +351,17 @@ def test_changer_de_micro_rouvre_aussitot(horloge, micro_bloque):
     e.changer_micro("Casque")
     assert e.micro_voulu == "Casque" and e.generation == 2
     e.arreter()
+
+
+def test_une_ecoute_en_marche_prise_dans_une_boucle_s_arrete_et_est_ramassee(micro_bloque):
+    travaux = Travaux()
+    e = copilote.Ecoute(travaux, None, "micro")
+    e.detecteur = Detecteur()
+    travaux.ecoute = e
+    e.start()
+    attendre(lambda: len(FluxBloque.ouverts) == 1)
+    reste = weakref.ref(e)
+    del e, travaux
+    gc.collect()
+    # its threads stopped first: the blocked read was released by closing its stream
+    assert reste() is None and FluxBloque.ouverts[0].ferme.is_set()

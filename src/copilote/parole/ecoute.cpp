@@ -319,6 +319,10 @@ hote::Objet Ecoute::detecteur() const {
   std::lock_guard garde(verrou_detecteur_);
   return detecteur_;
 }
+hote::PyObjet* Ecoute::detecteur_sans_attendre() const {
+  std::unique_lock garde(verrou_detecteur_, std::try_to_lock);
+  return garde.owns_lock() ? detecteur_.pointeur() : nullptr;
+}
 void Ecoute::detecteur(hote::Objet modele) {
   std::lock_guard garde(verrou_detecteur_);
   detecteur_ = std::move(modele);

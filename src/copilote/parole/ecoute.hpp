@@ -82,6 +82,10 @@ class Ecoute {
   std::optional<std::int64_t> anticipee() const;
   hote::Objet detecteur() const;
   void detecteur(hote::Objet modele);
+  /// The detector without waiting, for the collector that holds the GIL (a reader may hold the
+  /// lock while it waits for the GIL); none while another thread changes it. Held by its owner
+  /// for as long as the caller keeps the GIL.
+  hote::PyObjet* detecteur_sans_attendre() const;
 
  private:
   struct Lecteur {

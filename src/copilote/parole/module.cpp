@@ -198,22 +198,32 @@ void enregistrer_transcription(nb::module_& module) {
   classe.attr("PRIORITES") = priorites;
 }
 
+// What an Ecoute calls in the interpreter, held where its type's collector hooks reach them
+// (with its detector): one that refers back to its Ecoute makes a cycle through C++ that the
+// collector must see to break. Emptied only once the Ecoute has stopped.
+struct Appels {
+  hote::Objet transcription;
+  hote::Objet statut;
+};
+
 // The worker of an Ecoute: ours, called directly, or any object with a `soumettre`.
-parole::Ecoute::Soumettre soumettre_de(nb::handle transcription) {
-  hote::Objet garde = hote::depuis_python_objet(transcription);
+parole::Ecoute::Soumettre soumettre_de(nb::handle transcription,
+                                       const std::shared_ptr<Appels>& appels) {
+  appels->transcription = hote::depuis_python_objet(transcription);
   Transcription* notre = nullptr;
   if (nb::isinstance<Transcription>(transcription)) notre = nb::cast<Transcription*>(transcription);
   if (notre != nullptr)
-    return [garde, notre](parole::Genre g, std::int64_t phrase, std::int64_t version,
-                          std::vector<float> audio) {
-      notre->soumettre(g, phrase, version, std::move(audio));
+    return [appels, notre](parole::Genre g, std::int64_t phrase, std::int64_t version,
+                           std::vector<float> audio) {
+      if (!appels->transcription.vide()) notre->soumettre(g, phrase, version, std::move(audio));
     };
-  return [garde](parole::Genre g, std::int64_t phrase, std::int64_t version,
-                 std::vector<float> audio) {
+  return [appels](parole::Genre g, std::int64_t phrase, std::int64_t version,
+                  std::vector<float> audio) {
     hote::Objet tableau = hote::numpy::tableau(audio);
     nb::gil_scoped_acquire gil;
+    if (appels->transcription.vide()) return;
     try {
-      nb::handle(garde.pointeur())
+      nb::handle(appels->transcription.pointeur())
           .attr("soumettre")(texte_python(parole::nom_de(g)), phrase, version,
                              nb::handle(tableau.pointeur()));
     } catch (nb::python_error& erreur) {
@@ -221,6 +231,61 @@ parole::Ecoute::Soumettre soumettre_de(nb::handle transcription) {
     }
   };
 }
+
+parole::Ecoute::Statut statut_de(nb::handle fonction, const std::shared_ptr<Appels>& appels) {
+  if (fonction.is_none()) return {};
+  appels->statut = hote::depuis_python_objet(fonction);
+  return [appels](const std::string& texte) {
+    nb::gil_scoped_acquire gil;
+    if (appels->statut.vide()) return;
+    try {
+      nb::handle(appels->statut.pointeur())(texte_python(texte));
+    } catch (nb::python_error& erreur) {
+      relancer(erreur);
+    }
+  };
+}
+
+struct EcoutePython : parole::Ecoute {
+  EcoutePython(Soumettre soumettre, Statut sur_statut, std::string source,
+               std::shared_ptr<Appels> a)
+      : Ecoute(std::move(soumettre), std::move(sur_statut), std::move(source)),
+        appels(std::move(a)) {}
+  std::shared_ptr<Appels> appels;
+};
+
+// Py_VISIT reads the names `visit` and `arg`.
+int ecoute_parcourir(PyObject* soi, visitproc visit, void* arg) {
+  if (nb::inst_ready(soi)) {
+    auto* e = nb::inst_ptr<EcoutePython>(soi);
+    PyObject* detecteur = e->detecteur_sans_attendre();
+    Py_VISIT(detecteur);
+    Py_VISIT(e->appels->transcription.pointeur());
+    Py_VISIT(e->appels->statut.pointeur());
+  }
+  Py_VISIT(Py_TYPE(soi));
+  return 0;
+}
+
+// The collector breaks a cycle here: the threads stop first, so that none calls what goes.
+int ecoute_effacer(PyObject* soi) {
+  if (!nb::inst_ready(soi)) return 0;
+  auto* e = nb::inst_ptr<EcoutePython>(soi);
+  hote::Objet detecteur;
+  {
+    nb::gil_scoped_release libre;
+    e->arreter();
+    detecteur = e->detecteur();
+    e->detecteur(hote::Objet());
+  }
+  // Let go last, with the GIL and outside the Ecoute's locks: that may run any code.
+  Appels appels = std::move(*e->appels);
+  return 0;
+}
+
+PyType_Slot ecoute_emplacements[] = {{Py_tp_traverse, reinterpret_cast<void*>(ecoute_parcourir)},
+                                     {Py_tp_clear, reinterpret_cast<void*>(ecoute_effacer)},
+                                     {0, nullptr}};
 
 void enregistrer_ecoute(nb::module_& module) {
   using parole::Ecoute;
@@ -235,14 +300,17 @@ void enregistrer_ecoute(nb::module_& module) {
   module.attr("SEUIL_PAROLE") = parole::SEUIL_PAROLE;
   module.attr("MAINTIEN_PAROLE") = parole::MAINTIEN_PAROLE;
 
-  auto classe = nb::class_<Ecoute>(module, "Ecoute");
+  auto classe = nb::class_<EcoutePython>(module, "Ecoute", nb::type_slots(ecoute_emplacements),
+                                         nb::is_weak_referenceable());
   classe.def(
       "__init__",
-      [](Ecoute* e, nb::handle transcription, nb::object sur_statut, const std::string& source) {
-        auto soumettre = soumettre_de(transcription);
-        auto statut = rappel_de(sur_statut);
+      [](EcoutePython* e, nb::handle transcription, nb::object sur_statut,
+         const std::string& source) {
+        auto appels = std::make_shared<Appels>();
+        auto soumettre = soumettre_de(transcription, appels);
+        auto statut = statut_de(sur_statut, appels);
         nb::gil_scoped_release sans_gil;
-        new (e) Ecoute(std::move(soumettre), std::move(statut), source);
+        new (e) EcoutePython(std::move(soumettre), std::move(statut), source, std::move(appels));
       },
       nb::arg("transcription"), nb::arg("sur_statut").none(), nb::arg("source") = "sortie");
   const auto sans_gil = nb::call_guard<nb::gil_scoped_release>();
@@ -251,7 +319,7 @@ void enregistrer_ecoute(nb::module_& module) {
   classe.def("vider", &Ecoute::vider, sans_gil);
   classe.def(
       "changer_micro",
-      [](Ecoute& e, std::optional<std::string> nom) {
+      [](EcoutePython& e, std::optional<std::string> nom) {
         nb::gil_scoped_release libre;
         e.changer_micro(nom);
       },
@@ -259,7 +327,7 @@ void enregistrer_ecoute(nb::module_& module) {
   classe.def("_ouvrir", &Ecoute::ouvrir, sans_gil);
   classe.def(
       "_ajouter",
-      [](Ecoute& e, nb::handle bloc) {
+      [](EcoutePython& e, nb::handle bloc) {
         std::vector<float> samples = echantillons(bloc);
         nb::gil_scoped_release libre;
         e.ajouter(samples);
@@ -271,33 +339,34 @@ void enregistrer_ecoute(nb::module_& module) {
   classe.def_prop_ro("source", &Ecoute::source);
   classe.def_prop_ro("partiels", &Ecoute::partiels);
   classe.def_prop_rw(
-      "actif", [](const Ecoute& e) { return e.actif.load(); },
-      [](Ecoute& e, bool v) { e.actif = v; });
-  classe.def_prop_ro("niveau", [](const Ecoute& e) { return e.niveau.load(); });
-  classe.def_prop_ro("dernier_son", [](const Ecoute& e) { return e.dernier_son.load(); });
-  classe.def_prop_ro("en_voix", [](const Ecoute& e) { return e.en_voix.load(); });
-  classe.def_prop_ro("derniere_voix", [](const Ecoute& e) { return e.derniere_voix.load(); });
-  classe.def_prop_ro("generation", [](const Ecoute& e) { return e.generation.load(); });
-  classe.def_prop_ro("ouverture", [](const Ecoute& e) { return e.ouverture.load(); });
-  classe.def_prop_ro("sortie", [](const Ecoute& e) { return e.sortie(); });
+      "actif", [](const EcoutePython& e) { return e.actif.load(); },
+      [](EcoutePython& e, bool v) { e.actif = v; });
+  classe.def_prop_ro("niveau", [](const EcoutePython& e) { return e.niveau.load(); });
+  classe.def_prop_ro("dernier_son", [](const EcoutePython& e) { return e.dernier_son.load(); });
+  classe.def_prop_ro("en_voix", [](const EcoutePython& e) { return e.en_voix.load(); });
+  classe.def_prop_ro("derniere_voix", [](const EcoutePython& e) { return e.derniere_voix.load(); });
+  classe.def_prop_ro("generation", [](const EcoutePython& e) { return e.generation.load(); });
+  classe.def_prop_ro("ouverture", [](const EcoutePython& e) { return e.ouverture.load(); });
+  classe.def_prop_ro("sortie", [](const EcoutePython& e) { return e.sortie(); });
   classe.def_prop_rw(
-      "micro_voulu", [](const Ecoute& e) { return e.micro_voulu(); },
-      [](Ecoute& e, std::optional<std::string> nom) { e.micro_voulu(nom); }, nb::arg().none());
-  classe.def_prop_ro("phrase", [](const Ecoute& e) {
+      "micro_voulu", [](const EcoutePython& e) { return e.micro_voulu(); },
+      [](EcoutePython& e, std::optional<std::string> nom) { e.micro_voulu(nom); },
+      nb::arg().none());
+  classe.def_prop_ro("phrase", [](const EcoutePython& e) {
     nb::gil_scoped_release libre;
     return e.phrase();
   });
-  classe.def_prop_ro("version", [](const Ecoute& e) {
+  classe.def_prop_ro("version", [](const EcoutePython& e) {
     nb::gil_scoped_release libre;
     return e.version();
   });
-  classe.def_prop_ro("anticipee", [](const Ecoute& e) {
+  classe.def_prop_ro("anticipee", [](const EcoutePython& e) {
     nb::gil_scoped_release libre;
     return e.anticipee();
   });
   classe.def_prop_rw(
       "detecteur",
-      [](const Ecoute& e) {
+      [](const EcoutePython& e) {
         hote::Objet modele;
         {
           nb::gil_scoped_release libre;
@@ -305,7 +374,7 @@ void enregistrer_ecoute(nb::module_& module) {
         }
         return hote::vers_python(modele);
       },
-      [](Ecoute& e, nb::handle modele) {
+      [](EcoutePython& e, nb::handle modele) {
         hote::Objet objet = hote::depuis_python_objet(modele);
         nb::gil_scoped_release libre;
         e.detecteur(std::move(objet));
