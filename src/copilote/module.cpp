@@ -7,4 +7,7 @@ NB_MODULE(copilote, module) {
   copilote::enregistrer_reglages(module);
   copilote::enregistrer_langue(module);
   copilote::enregistrer_parole(module);
+  copilote::enregistrer_lecture(module);
+  copilote::enregistrer_documents(module);
+  copilote::enregistrer_journal(module);
 }

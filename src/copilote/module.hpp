@@ -11,5 +11,11 @@ void enregistrer_reglages(nb::module_& module);
 void enregistrer_langue(nb::module_& module);
 /// Speech capture and transcription.
 void enregistrer_parole(nb::module_& module);
+/// The document readers: PDF, Word, Excel, PowerPoint and plain text.
+void enregistrer_lecture(nb::module_& module);
+/// Knowledge folders, the knowledge text, the AI instructions of a mode and the viewer.
+void enregistrer_documents(nb::module_& module);
+/// Exchange journals read back, summarised and debriefed.
+void enregistrer_journal(nb::module_& module);
 
 }  // namespace copilote

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "hote/python.hpp"
+#include "socle/fichiers.hpp"
 #include "socle/json.hpp"
 #include "socle/motif.hpp"
 
@@ -70,7 +71,7 @@ NAMESPACE_END(NB_NAMESPACE)
 namespace hote {
 
 /// Sets up what every face needs: Python exceptions coming back through C++ reach the caller
-/// unchanged; JSON errors become ValueError.
+/// unchanged; JSON errors become ValueError, file errors OSError.
 inline void preparer_module(nb::module_&) {
   nb::register_exception_translator([](const std::exception_ptr& erreur, void*) {
     try {
@@ -79,6 +80,8 @@ inline void preparer_module(nb::module_&) {
       PyErr_SetRaisedException(Py_NewRef(e.exception().pointeur()));
     } catch (const socle::ErreurJson& e) {
       PyErr_SetString(PyExc_ValueError, e.what());
+    } catch (const socle::ErreurFichier& e) {
+      PyErr_SetString(PyExc_OSError, e.what());
     }
   });
 }

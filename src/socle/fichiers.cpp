@@ -1,5 +1,14 @@
 #include "socle/fichiers.hpp"
 
+#include <fmt/format.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "socle/texte.hpp"
+
 namespace socle {
 
 std::filesystem::path chemin(std::string_view utf8) {
@@ -9,6 +18,58 @@ std::filesystem::path chemin(std::string_view utf8) {
 std::string texte_du_chemin(const std::filesystem::path& chemin) {
   const std::u8string ecrit = chemin.u8string();
   return std::string(ecrit.begin(), ecrit.end());
+}
+
+std::string lire_octets(const std::filesystem::path& fichier) {
+  std::error_code erreur;
+  if (std::filesystem::is_directory(fichier, erreur))
+    throw ErreurFichier(
+        fmt::format("« {} » est un dossier, pas un fichier.", texte_du_chemin(fichier)));
+  std::ifstream entree(fichier, std::ios::binary);
+  if (!entree)
+    throw ErreurFichier(
+        fmt::format("Le fichier « {} » ne peut pas être ouvert.", texte_du_chemin(fichier)));
+  std::string octets((std::istreambuf_iterator<char>(entree)), std::istreambuf_iterator<char>());
+  if (entree.bad())
+    throw ErreurFichier(
+        fmt::format("Le fichier « {} » ne peut pas être lu.", texte_du_chemin(fichier)));
+  return octets;
+}
+
+std::string lire_texte(const std::filesystem::path& fichier) {
+  const std::string texte = utf8_tolerant(lire_octets(fichier));
+  std::string sortie;
+  sortie.reserve(texte.size());
+  for (std::size_t i = 0; i < texte.size(); ++i) {
+    if (texte[i] != '\r') {
+      sortie += texte[i];
+      continue;
+    }
+    sortie += '\n';
+    if (i + 1 < texte.size() && texte[i + 1] == '\n') ++i;
+  }
+  return sortie;
+}
+
+void remplacer_fichier(const std::filesystem::path& fichier, std::string_view contenu) {
+  static std::atomic<unsigned> compteur{0};
+  std::error_code erreur;
+  if (fichier.has_parent_path()) std::filesystem::create_directories(fichier.parent_path(), erreur);
+  std::filesystem::path provisoire = fichier;
+  provisoire += fmt::format(".{}.tmp", compteur++);
+  {
+    std::ofstream sortie(provisoire, std::ios::binary | std::ios::trunc);
+    sortie.write(contenu.data(), static_cast<std::streamsize>(contenu.size()));
+    sortie.close();
+    if (!sortie) erreur = std::make_error_code(std::errc::io_error);
+  }
+  if (!erreur) std::filesystem::rename(provisoire, fichier, erreur);
+  if (erreur) {
+    std::error_code ignore;
+    std::filesystem::remove(provisoire, ignore);
+    throw ErreurFichier(fmt::format("Le fichier « {} » ne peut pas être écrit : {}",
+                                    texte_du_chemin(fichier), erreur.message()));
+  }
 }
 
 }  // namespace socle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,20 @@ namespace socle {
 std::filesystem::path chemin(std::string_view utf8);
 /// The path as UTF-8.
 std::string texte_du_chemin(const std::filesystem::path& chemin);
+
+/// A file that cannot be read or written; the message is French and names the file.
+/// The faces turn it into OSError.
+struct ErreurFichier : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// The file's bytes. Throws ErreurFichier when it cannot be opened or read (a folder included).
+std::string lire_octets(const std::filesystem::path& fichier);
+/// The file as text, leniently: bytes that are not UTF-8 become U+FFFD, CR LF and CR become
+/// LF, a byte-order mark stays as U+FEFF. Fails only as `lire_octets` does.
+std::string lire_texte(const std::filesystem::path& fichier);
+/// Replaces the file whole: the content is written beside it and renamed over it, so that a
+/// reader sees the old file or the new one, never half of one. Creates missing parent folders.
+void remplacer_fichier(const std::filesystem::path& fichier, std::string_view contenu);
 
 }  // namespace socle
