@@ -5,11 +5,13 @@ recognition of human French, and the fallback from Parakeet (which this machine 
 to Whisper, with the real libraries and the models that the set-up built.
 """
 
+import gc
 import itertools
 import sys
 import threading
 import time
 import types
+import weakref
 
 import numpy as np
 import pytest
@@ -338,6 +340,31 @@ def test_rappel_en_panne(faux, capfd):
     travail.soumettre("final", 2, 2, son(2000))
     attendre(lambda: vus == ["son 1000", "son 2000"])
     assert "rappel en panne" in capfd.readouterr().err
+
+
+def test_un_rappel_qui_retient_l_ouvrier_ne_le_garde_pas_en_vie(faux):
+    """A callback holding its own worker is a cycle through C++: the collector breaks it,
+    stopping the worker, once a text has gone through it."""
+
+    class Boite:
+        pass
+
+    boite = Boite()
+    textes = []
+    travail = copilote.Transcription(
+        next(noms_uniques),
+        lambda texte: textes.append((boite.travail.modele, texte)),
+        None,
+        lambda statut: boite.travail,
+    )
+    boite.travail = travail
+    travail.start()
+    travail.soumettre("final", 1, 1, son(4000))
+    attendre(lambda: len(textes) == 1)
+    reste = weakref.ref(travail)
+    del travail, boite
+    gc.collect()
+    assert reste() is None
 
 
 def test_genre_inconnu_refuse(faux):

@@ -8,6 +8,7 @@ import os
 import signal
 import subprocess
 import sys
+import threading
 import time
 import types
 from pathlib import Path
@@ -142,7 +143,7 @@ def test_capture_reelle_de_la_sortie(tmp_path, sortie, appareil):
 SERVEUR_SON = Path(__file__).resolve().parents[1] / "outils" / "serveur-son.sh"
 
 RETOUR_DU_SERVEUR = """\
-import subprocess, sys
+import os, subprocess, sys
 import plateforme
 outil, dossier = sys.argv[1:]
 with plateforme.enregistreur_sortie(16000, plateforme.nom_sortie()) as flux:
@@ -153,10 +154,14 @@ with plateforme.enregistreur_sortie(16000, plateforme.nom_sortie()) as flux:
             flux.record(numframes=1600)
     except Exception:
         pass
-    try:
-        plateforme.nom_sortie()
-    except Exception as e:
-        print("sans serveur", type(e).__name__)
+    fils = len(os.listdir("/proc/self/task"))
+    echecs = set()
+    for _ in range(10):  # each attempt leaves no thread of the library behind
+        try:
+            plateforme.nom_sortie()
+        except Exception as e:
+            echecs.add(f"{type(e).__name__}: {e}")
+    print("sans serveur", *echecs, len(os.listdir("/proc/self/task")) - fils)
     subprocess.run([outil, "start", dossier], check=True, stdout=subprocess.DEVNULL)
     print(plateforme.nom_sortie())
 with plateforme.enregistreur_sortie(16000, plateforme.nom_sortie()) as flux:
@@ -183,7 +188,11 @@ def test_le_serveur_son_revient(tmp_path):
     # Without its server the library raises; once it is back, a new connection serves.
     assert (resultat.returncode, resultat.stdout.splitlines()) == (
         0,
-        ["sans serveur AssertionError", "HautParleur", "(1600, 1)"],
+        [
+            "sans serveur ConnectionError: Le serveur de son ne répond pas. 0",
+            "HautParleur",
+            "(1600, 1)",
+        ],
     ), resultat.stderr
 
 
@@ -510,7 +519,7 @@ class SonWindows(types.ModuleType):
         return types.SimpleNamespace(recorder=recorder)
 
 
-def test_windows_capture(monkeypatch):
+def test_windows_capture(monkeypatch, windows):
     son = SonWindows()
     monkeypatch.setitem(sys.modules, "soundcard", son)
     boucle = ("get_microphone", {"id": "Haut-parleurs (Realtek)", "include_loopback": True})
@@ -523,3 +532,20 @@ def test_windows_capture(monkeypatch):
         is son.enregistreur
     )
     assert son.journal == [boucle, boucle, ("recorder", {"samplerate": 16000, "channels": 1})]
+
+
+def test_windows_com_dans_chaque_fil_du_son(monkeypatch, windows):
+    """WASAPI needs COM in each thread that calls the sound library: once per thread."""
+    monkeypatch.setitem(sys.modules, "soundcard", SonWindows())
+    com = ("ole32.CoInitializeEx", (None, 0))
+
+    def dans_un_fil():
+        plateforme._windows.nom_sortie()
+        plateforme._windows.verifier_capture()
+        plateforme._windows.enregistreur_sortie(16000, "Haut-parleurs (Realtek)")
+
+    for _ in range(2):
+        fil = threading.Thread(target=dans_un_fil)
+        fil.start()
+        fil.join()
+    assert windows.appels() == [com, com]

@@ -20,7 +20,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests"))
 from doubles.invites import distance_de_mots, echantillons, invites, mots  # noqa: E402
 
 MODELE = "small"
-CALME = 2.5  # seconds without voice nor text after which a prompt is over
+CALME = 15.0  # seconds without voice nor text after which a prompt is over
 
 
 class Chaine:
@@ -56,28 +56,35 @@ class Chaine:
 
     def jouer(self, fichier, genres=("final",), delai=30):
         """Plays the file; returns the time its end was played and the first text of each kind
-        asked for."""
+        asked for, once every utterance that the file started has given its final text (a long
+        prompt is several utterances, whose last text comes well after the sound ends)."""
         with self.verrou:
             self.evenements.clear()
+        premiere = self.ecoute.phrase
         subprocess.run(["paplay", "--device=alim_micro", str(fichier)], check=True, timeout=60)
         # paplay returns once the sink has played the whole file
         fin_du_son = time.time()
         fin = time.monotonic() + delai
-        with self.verrou:
-            while not all(any(e[0] == g for e in self.evenements) for g in genres):
-                reste = fin - time.monotonic()
-                if reste <= 0:
-                    break
-                self.verrou.wait(reste)
-        # a prompt with a long pause is two utterances: wait for the last one's text too
-        calme = time.monotonic()
-        while time.monotonic() - calme < CALME and time.monotonic() < fin:
-            with self.verrou:
-                nombre = len(self.evenements)
-            time.sleep(0.05)
+
+        def termine():
+            finals = sum(e[0] == "final" for e in self.evenements)
+            attendus = self.ecoute.phrase - premiere
+            return (
+                all(any(e[0] == g for e in self.evenements) for g in genres)
+                and not self.ecoute.en_voix
+                and finals >= attendus
+            )
+
+        # an utterance too short to be transcribed, or one that gave no text, leaves nothing to
+        # wait for: a calm without voice nor text closes the prompt then
+        nombre, calme = -1, time.monotonic()
+        while not termine() and time.monotonic() < fin:
             with self.verrou:
                 if self.ecoute.en_voix or len(self.evenements) != nombre:
-                    calme = time.monotonic()
+                    nombre, calme = len(self.evenements), time.monotonic()
+                elif time.monotonic() - calme > CALME:
+                    break
+                self.verrou.wait(0.05)
         with self.verrou:
             return fin_du_son, {
                 g: next((e for e in self.evenements if e[0] == g), None) for g in genres

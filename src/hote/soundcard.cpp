@@ -1,5 +1,12 @@
 #include "hote/soundcard.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <utility>
+
 #include "hote/interne.hpp"
 #include "hote/numpy.hpp"
 
@@ -47,6 +54,62 @@ bool vivante(PyObject* pulseaudio, PyObject* pulse) {
   return vivant == 1;
 }
 
+// A connection of the library, made as its constructor makes one, but one that no server
+// answers stops its main-loop thread and frees it: the constructor leaves that thread running,
+// so that each attempt while the server is down would leave one more behind.
+Objet nouvelle_connexion(PyObject* pulseaudio) {
+  Objet classe = interne::attribut(pulseaudio, "_PulseAudio");
+  Objet pa = interne::attribut(pulseaudio, "_pa");
+  Objet nul = interne::attribut(interne::attribut(pulseaudio, "_ffi").pointeur(), "NULL");
+  auto appeler_pa = [&](const char* fonction, auto... arguments) {
+    return interne::verifie(PyObject_CallMethod(
+        pa.pointeur(), fonction, std::string(sizeof...(arguments), 'O').c_str(), arguments...));
+  };
+  auto constante = [&](const char* nom) { return interne::attribut(pa.pointeur(), nom); };
+
+  Objet connexion =
+      interne::verifie(PyObject_CallMethod(classe.pointeur(), "__new__", "O", classe.pointeur()));
+  Objet nom = avec_un_nom_de_programme(
+      [&] { return PyObject_CallMethod(classe.pointeur(), "_infer_program_name", nullptr); });
+  Objet octets = interne::verifie(PyUnicode_AsUTF8String(nom.pointeur()));
+  Objet boucle =
+      interne::verifie(PyObject_CallMethod(pa.pointeur(), "pa_threaded_mainloop_new", nullptr));
+  Objet api = appeler_pa("pa_threaded_mainloop_get_api", boucle.pointeur());
+  Objet contexte = appeler_pa("pa_context_new", api.pointeur(), octets.pointeur());
+  for (auto [attribut, valeur] : {std::pair{"mainloop", &boucle}, std::pair{"mainloop_api", &api},
+                                  std::pair{"context", &contexte}})
+    if (PyObject_SetAttrString(connexion.pointeur(), attribut, valeur->pointeur()) < 0)
+      interne::lever_erreur_courante();
+  appeler_pa("pa_context_connect", contexte.pointeur(), nul.pointeur(),
+             constante("PA_CONTEXT_NOFLAGS").pointeur(), nul.pointeur());
+  appeler_pa("pa_threaded_mainloop_start", boucle.pointeur());
+
+  const Objet en_cours[] = {constante("PA_CONTEXT_UNCONNECTED"), constante("PA_CONTEXT_CONNECTING"),
+                            constante("PA_CONTEXT_AUTHORIZING"),
+                            constante("PA_CONTEXT_SETTING_NAME")};
+  auto egal = [](const Objet& a, const Objet& b) {
+    const int oui = PyObject_RichCompareBool(a.pointeur(), b.pointeur(), Py_EQ);
+    if (oui < 0) interne::lever_erreur_courante();
+    return oui == 1;
+  };
+  Objet etat;
+  for (;;) {
+    etat = interne::verifie(PyObject_CallMethod(connexion.pointeur(), "_pa_context_get_state",
+                                                "(O)", contexte.pointeur()));
+    if (std::none_of(std::begin(en_cours), std::end(en_cours),
+                     [&](const Objet& e) { return egal(etat, e); }))
+      break;
+    SansGil sans_gil;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (egal(etat, constante("PA_CONTEXT_READY"))) return connexion;
+  appeler_pa("pa_threaded_mainloop_stop", boucle.pointeur());
+  appeler_pa("pa_context_unref", contexte.pointeur());
+  appeler_pa("pa_threaded_mainloop_free", boucle.pointeur());
+  PyErr_SetString(PyExc_ConnectionError, "Le serveur de son ne répond pas.");
+  interne::lever_erreur_courante();
+}
+
 // Once the sound server has gone, the library's connection to it is dead for good, and its
 // next request through it aborts the whole process (an assertion in libpulse). A new connection
 // takes its place; while no server answers, making it raises instead.
@@ -58,8 +121,7 @@ void renouer(PyObject* sc) {
   }
   Objet pulse = interne::attribut(pulseaudio.pointeur(), "_pulse");
   if (vivante(pulseaudio.pointeur(), pulse.pointeur())) return;
-  Objet classe = interne::attribut(pulseaudio.pointeur(), "_PulseAudio");
-  Objet nouveau = avec_un_nom_de_programme([&] { return PyObject_CallNoArgs(classe.pointeur()); });
+  Objet nouveau = nouvelle_connexion(pulseaudio.pointeur());
   if (PyObject_SetAttrString(pulseaudio.pointeur(), "_pulse", nouveau.pointeur()) < 0)
     interne::lever_erreur_courante();
   // The dead one stays, for the recorders still bound to it; the exit hook that `charger` set

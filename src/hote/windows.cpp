@@ -41,6 +41,12 @@ MutexCree creer_mutex(std::string_view nom) {
   return resultat;
 }
 
+void initialiser_com() {
+  AvecGil gil;
+  Objet ole32 = bibliotheque("ole32");
+  interne::verifie(PyObject_CallMethod(ole32.pointeur(), "CoInitializeEx", "Oi", Py_None, 0));
+}
+
 std::int64_t trouver_fenetre(std::string_view titre) {
   AvecGil gil;
   Objet user32 = bibliotheque("user32");

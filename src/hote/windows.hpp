@@ -50,6 +50,10 @@ void attribut_dwm(std::int64_t fenetre, int attribut, std::int32_t valeur);
 /// `fenetre.native.Handle.ToInt64()`: the native handle of a window of the window toolkit.
 std::int64_t poignee_native(const Objet& fenetre);
 
+/// ole32 `CoInitializeEx(None, 0)`, COM in the multi-threaded model for the calling thread;
+/// its result is not read (a thread that has COM already keeps it).
+void initialiser_com();
+
 /// `os.startfile(cible)`: returns once the shell has taken the target.
 void ouvrir_avec_le_shell(std::string_view cible);
 

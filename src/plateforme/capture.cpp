@@ -2,13 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "hote/soundcard.hpp"
 #include "plateforme/route.hpp"
 
 namespace plateforme {
 
 std::string nom_sortie() {
-  return hote::soundcard::sortie_par_defaut().nom;
+  return route::nom_sortie();
 }
 
 hote::Objet enregistreur_sortie(int taux, std::string_view nom) {

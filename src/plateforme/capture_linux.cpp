@@ -18,6 +18,10 @@ hote::Objet boucle_de(const hote::soundcard::Sortie& sortie) {
 
 }  // namespace
 
+std::string nom_sortie() {
+  return hote::soundcard::sortie_par_defaut().nom;
+}
+
 hote::Objet enregistreur_sortie(int taux, std::string_view nom) {
   for (const auto& sortie : hote::soundcard::sorties())
     if (sortie.nom == nom) return hote::soundcard::enregistreur(boucle_de(sortie), taux, 1);

@@ -15,8 +15,8 @@ NB_MODULE(plateforme, module) {
     throw nb::python_error();
   }
   plateforme::enregistrer_dossiers(module);
-  plateforme::enregistrer_capture(module,
-                                  {plateforme::enregistreur_sortie, plateforme::verifier_capture});
+  plateforme::enregistrer_capture(module, {plateforme::nom_sortie, plateforme::enregistreur_sortie,
+                                           plateforme::verifier_capture});
   plateforme::enregistrer_bureau(
       module,
       {plateforme::ouvrir, plateforme::une_seule_instance, plateforme::identite_appli,

@@ -13,6 +13,7 @@ void enregistrer_dossiers(nb::module_& module);
 
 /// The output-sound capture, on the road whose recorder and check are given.
 struct RouteCapture {
+  std::string (*nom_sortie)();
   hote::Objet (*enregistreur_sortie)(int, std::string_view);
   std::string (*verifier_capture)();
 };

@@ -6,7 +6,9 @@
 namespace plateforme {
 
 void enregistrer_capture(nb::module_& module, const RouteCapture& route) {
-  module.def("nom_sortie", &nom_sortie, nb::call_guard<nb::gil_scoped_release>());
+  module.def(
+      "nom_sortie", [nom = route.nom_sortie] { return nom(); },
+      nb::call_guard<nb::gil_scoped_release>());
   module.def(
       "enregistreur_sortie",
       [enregistreur = route.enregistreur_sortie](int taux, nb::handle nom) {

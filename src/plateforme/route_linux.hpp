@@ -12,6 +12,7 @@ namespace plateforme::route_linux {
 inline constexpr std::string_view API_MICRO = "ALSA";
 inline constexpr std::string_view EXECUTABLE_CLAUDE = "claude";
 
+std::string nom_sortie();
 hote::Objet enregistreur_sortie(int taux, std::string_view nom);
 std::string verifier_capture();
 

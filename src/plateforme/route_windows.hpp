@@ -13,6 +13,7 @@ namespace plateforme::route_windows {
 inline constexpr std::string_view API_MICRO = "MME";
 inline constexpr std::string_view EXECUTABLE_CLAUDE = "claude.exe";
 
+std::string nom_sortie();
 hote::Objet enregistreur_sortie(int taux, std::string_view nom);
 std::string verifier_capture();
 

@@ -46,6 +46,7 @@ FONCTIONS = {
     },
     "shell32": {"SetCurrentProcessExplicitAppUserModelID": 0},
     "dwmapi": {"DwmSetWindowAttribute": 0},
+    "ole32": {"CoInitializeEx": 0},
 }
 
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "copilote/parole/arret.hpp"
 #include "copilote/parole/micros.hpp"
@@ -19,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto VERIFICATION = 5s;
+constexpr auto FIN_DE_LECTURE = 500ms;  // what a reader is given to end on its own
 constexpr double GEL = 10.0;  // seconds without a block after which the device is reopened
 constexpr std::size_t BLOCS_AVANT = static_cast<std::size_t>(0.3 / BLOC);
 constexpr std::size_t BLOCS_PARTIEL = static_cast<std::size_t>(PARTIEL_DUREE / BLOC);
@@ -77,6 +79,12 @@ void Ecoute::arreter() {
   gardien_.arreter();
   veilleur_.arreter();
   ++generation;
+  // A reader ends at its next block and closes its own stream; closing one under a read
+  // makes the sound library complain on the error stream, so only a stalled one is closed so.
+  const auto limite = std::chrono::steady_clock::now() + FIN_DE_LECTURE;
+  while (std::chrono::steady_clock::now() < limite &&
+         !std::ranges::all_of(lecteurs, [](const Lecteur& l) { return l.fini->load(); }))
+    std::this_thread::sleep_for(10ms);
   std::map<std::int64_t, std::function<void()>> fermetures;
   {
     std::lock_guard garde(verrou_noms_);

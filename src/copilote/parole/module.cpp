@@ -13,6 +13,9 @@
 #include "copilote/parole/transcription.hpp"
 #include "hote/numpy.hpp"
 
+#include <memory>
+#include <utility>
+
 namespace copilote {
 namespace {
 
@@ -148,14 +151,82 @@ void enregistrer_micros(nb::module_& module) {
       nb::arg("nom").none());
 }
 
+// What a Transcription calls in the interpreter, where its type's collector hooks reach them:
+// a callback that refers back to its worker makes a cycle through C++ that the collector must
+// see to break. Emptied only once the worker has stopped.
+struct RappelsPython {
+  hote::Objet sur_texte, sur_partiel, sur_statut, sur_anticipation;
+};
+
+// The callback that `r->*place` holds, called while it holds one.
+Transcription::Rappel rappel_de(nb::handle fonction, const std::shared_ptr<RappelsPython>& r,
+                                hote::Objet RappelsPython::*place) {
+  if (fonction.is_none()) return {};
+  (*r).*place = hote::depuis_python_objet(fonction);
+  return [r, place](const std::string& texte) {
+    nb::gil_scoped_acquire gil;
+    const hote::Objet appel = (*r).*place;
+    if (appel.vide()) return;
+    try {
+      nb::handle(appel.pointeur())(texte_python(texte));
+    } catch (nb::python_error& erreur) {
+      relancer(erreur);
+    }
+  };
+}
+
+struct TranscriptionPython : Transcription {
+  TranscriptionPython(const std::string& modele, nb::handle sur_texte, nb::handle sur_partiel,
+                      nb::handle sur_statut, nb::handle sur_anticipation,
+                      std::shared_ptr<RappelsPython> r)
+      : Transcription(modele, {rappel_de(sur_texte, r, &RappelsPython::sur_texte),
+                               rappel_de(sur_partiel, r, &RappelsPython::sur_partiel),
+                               rappel_de(sur_statut, r, &RappelsPython::sur_statut),
+                               rappel_de(sur_anticipation, r, &RappelsPython::sur_anticipation)}),
+        rappels(std::move(r)) {}
+  std::shared_ptr<RappelsPython> rappels;
+};
+
+int transcription_parcourir(PyObject* soi, visitproc visit, void* arg) {
+  if (nb::inst_ready(soi)) {
+    const RappelsPython& r = *nb::inst_ptr<TranscriptionPython>(soi)->rappels;
+    Py_VISIT(r.sur_texte.pointeur());
+    Py_VISIT(r.sur_partiel.pointeur());
+    Py_VISIT(r.sur_statut.pointeur());
+    Py_VISIT(r.sur_anticipation.pointeur());
+  }
+  Py_VISIT(Py_TYPE(soi));
+  return 0;
+}
+
+// The worker stops first (a recognition under way is let finish), so that none calls what goes.
+int transcription_effacer(PyObject* soi) {
+  if (!nb::inst_ready(soi)) return 0;
+  auto* t = nb::inst_ptr<TranscriptionPython>(soi);
+  {
+    nb::gil_scoped_release libre;
+    t->arreter();
+  }
+  // Let go last, with the GIL and outside the worker's locks: that may run any code.
+  RappelsPython rappels = std::exchange(*t->rappels, {});
+  return 0;
+}
+
+PyType_Slot transcription_emplacements[] = {
+    {Py_tp_traverse, reinterpret_cast<void*>(transcription_parcourir)},
+    {Py_tp_clear, reinterpret_cast<void*>(transcription_effacer)},
+    {0, nullptr}};
+
 void enregistrer_transcription(nb::module_& module) {
-  auto classe = nb::class_<Transcription>(module, "Transcription");
+  auto classe = nb::class_<TranscriptionPython>(module, "Transcription",
+                                                nb::type_slots(transcription_emplacements),
+                                                nb::is_weak_referenceable());
   classe.def(
       "__init__",
-      [](Transcription* t, const std::string& modele, nb::object sur_texte, nb::object sur_partiel,
-         nb::object sur_statut, nb::object sur_anticipation) {
-        new (t) Transcription(modele, {rappel_de(sur_texte), rappel_de(sur_partiel),
-                                       rappel_de(sur_statut), rappel_de(sur_anticipation)});
+      [](TranscriptionPython* t, const std::string& modele, nb::object sur_texte,
+         nb::object sur_partiel, nb::object sur_statut, nb::object sur_anticipation) {
+        new (t) TranscriptionPython(modele, sur_texte, sur_partiel, sur_statut, sur_anticipation,
+                                    std::make_shared<RappelsPython>());
       },
       nb::arg("modele"), nb::arg("sur_texte").none(), nb::arg("sur_partiel").none(),
       nb::arg("sur_statut").none(), nb::arg("sur_anticipation").none() = nb::none());
@@ -163,7 +234,7 @@ void enregistrer_transcription(nb::module_& module) {
   classe.def("arreter", &Transcription::arreter, nb::call_guard<nb::gil_scoped_release>());
   classe.def(
       "soumettre",
-      [](Transcription& t, const std::string& nom, std::int64_t phrase, std::int64_t version,
+      [](TranscriptionPython& t, const std::string& nom, std::int64_t phrase, std::int64_t version,
          nb::handle audio) {
         const parole::Genre g = genre(nom);
         std::vector<float> samples = echantillons(audio);
@@ -173,7 +244,7 @@ void enregistrer_transcription(nb::module_& module) {
       nb::arg("genre"), nb::arg("phrase"), nb::arg("version"), nb::arg("audio"));
   classe.def(
       "_transcrire",
-      [](const Transcription& t, nb::handle audio) {
+      [](const TranscriptionPython& t, nb::handle audio) {
         std::vector<float> samples = echantillons(audio);
         nb::gil_scoped_release sans_gil;
         return t.transcrire(std::move(samples));
@@ -181,17 +252,17 @@ void enregistrer_transcription(nb::module_& module) {
       nb::arg("audio"));
   classe.def_prop_ro("modele", &Transcription::modele);
   classe.def_prop_rw(
-      "vocabulaire", [](const Transcription& t) { return t.vocabulaire(); },
-      [](Transcription& t, std::string v) { t.vocabulaire(std::move(v)); });
+      "vocabulaire", [](const TranscriptionPython& t) { return t.vocabulaire(); },
+      [](TranscriptionPython& t, std::string v) { t.vocabulaire(std::move(v)); });
   classe.def_prop_rw(
-      "noms", [](const Transcription& t) { return t.noms(); },
-      [](Transcription& t, std::vector<std::string> v) { t.noms(std::move(v)); });
+      "noms", [](const TranscriptionPython& t) { return t.noms(); },
+      [](TranscriptionPython& t, std::vector<std::string> v) { t.noms(std::move(v)); });
   classe.def_prop_rw(
-      "stricts", [](const Transcription& t) { return t.stricts(); },
-      [](Transcription& t, std::vector<std::string> v) { t.stricts(std::move(v)); });
+      "stricts", [](const TranscriptionPython& t) { return t.stricts(); },
+      [](TranscriptionPython& t, std::vector<std::string> v) { t.stricts(std::move(v)); });
   classe.def_prop_rw(
-      "beam", [](const Transcription& t) { return t.beam(); },
-      [](Transcription& t, int v) { t.beam(v); });
+      "beam", [](const TranscriptionPython& t) { return t.beam(); },
+      [](TranscriptionPython& t, int v) { t.beam(v); });
   nb::dict priorites;
   for (const auto g : {parole::Genre::final, parole::Genre::anticipe, parole::Genre::partiel})
     priorites[texte_python(parole::nom_de(g))] = static_cast<int>(g);
@@ -211,7 +282,8 @@ parole::Ecoute::Soumettre soumettre_de(nb::handle transcription,
                                        const std::shared_ptr<Appels>& appels) {
   appels->transcription = hote::depuis_python_objet(transcription);
   Transcription* notre = nullptr;
-  if (nb::isinstance<Transcription>(transcription)) notre = nb::cast<Transcription*>(transcription);
+  if (nb::isinstance<TranscriptionPython>(transcription))
+    notre = nb::cast<TranscriptionPython*>(transcription);
   if (notre != nullptr)
     return [appels, notre](parole::Genre g, std::int64_t phrase, std::int64_t version,
                            std::vector<float> audio) {
