@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "copilote/textes.hpp"
+
 namespace copilote {
 
 /// The four uses of the application, each with its own knowledge folder and instructions.
@@ -20,16 +22,21 @@ struct Mode {
   std::string_view echauffement;      ///< the warm-up question of the AI session
 };
 
-// The instruction templates are written with the documents that they describe.
-inline constexpr std::array<Mode, 4> MODES{{
-    {"commercial", "", "connaissances/commercial", "Appel commercial", "Vente", "Client",
-     "le client", "du client", std::nullopt, "Pouvez-vous me présenter votre offre en deux mots ?"},
-    {"entretien", "", "connaissances/entretien", "Entretien", "Entretien", "Recruteur",
-     "le recruteur", "du recruteur", std::nullopt, "Pouvez-vous vous présenter en quelques mots ?"},
-    {"recrutement", "", "connaissances/recrutement", "Entretien de recrutement", "Recrutement",
-     "Candidat", "le candidat", "du candidat", 30, "Quelles sont les missions au quotidien ?"},
-    {"reunion", "", "connaissances/reunion", "Réunion", "Réunion", "Interlocuteur",
-     "l'interlocuteur", "de l'interlocuteur", 600, "Tu peux nous rappeler où en est le projet ?"},
+// Not constexpr: the instruction templates are compiled-in texts of another unit, whose
+// values are fixed before any dynamic initialisation runs.
+inline const std::array<Mode, 4> MODES{{
+    {"commercial", textes::CONSIGNES_COMMERCIAL, "connaissances/commercial", "Appel commercial",
+     "Vente", "Client", "le client", "du client", std::nullopt,
+     "Pouvez-vous me présenter votre offre en deux mots ?"},
+    {"entretien", textes::CONSIGNES_ENTRETIEN, "connaissances/entretien", "Entretien", "Entretien",
+     "Recruteur", "le recruteur", "du recruteur", std::nullopt,
+     "Pouvez-vous vous présenter en quelques mots ?"},
+    {"recrutement", textes::CONSIGNES_RECRUTEMENT, "connaissances/recrutement",
+     "Entretien de recrutement", "Recrutement", "Candidat", "le candidat", "du candidat", 30,
+     "Quelles sont les missions au quotidien ?"},
+    {"reunion", textes::CONSIGNES_REUNION, "connaissances/reunion", "Réunion", "Réunion",
+     "Interlocuteur", "l'interlocuteur", "de l'interlocuteur", 600,
+     "Tu peux nous rappeler où en est le projet ?"},
 }};
 
 /// The mode of that key, or none.

@@ -1,6 +1,7 @@
 #include "socle/horloge.hpp"
 
 #include <atomic>
+#include <ctime>
 #include <thread>
 
 namespace socle {
@@ -59,6 +60,17 @@ void Horloge::avancer(Duree duree) {
 
 void Horloge::reelle() {
   simulee = false;
+}
+
+DateLocale date_locale(Date quand) {
+  // std::localtime fills one buffer shared by the whole process.
+  static std::mutex verrou;
+  const std::time_t secondes = std::chrono::system_clock::to_time_t(quand);
+  std::lock_guard garde(verrou);
+  const std::tm* t = std::localtime(&secondes);
+  if (t == nullptr) return {};
+  return {t->tm_year + 1900, t->tm_mon + 1, t->tm_mday,          t->tm_hour,
+          t->tm_min,         t->tm_sec,     (t->tm_wday + 6) % 7};
 }
 
 }  // namespace socle

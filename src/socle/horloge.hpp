@@ -12,6 +12,20 @@ using Instant = std::chrono::steady_clock::time_point;
 using Duree = std::chrono::steady_clock::duration;
 using Date = std::chrono::system_clock::time_point;
 
+/// A date as the wall clock of the system's time zone shows it.
+struct DateLocale {
+  int annee = 1970;
+  int mois = 1;  ///< 1 to 12
+  int jour = 1;
+  int heure = 0;
+  int minute = 0;
+  int seconde = 0;
+  int jour_de_semaine = 0;  ///< Monday 0 to Sunday 6
+};
+
+/// `quand` in local time. Safe from any thread.
+DateLocale date_locale(Date quand);
+
 /// The one clock of the process. Tests may replace it by a simulated clock that only moves
 /// when they advance it; every wait of the project goes through here so that it follows.
 class Horloge {

@@ -313,40 +313,10 @@ void ecrire_chaine(std::string& sortie, std::string_view texte, bool ascii) {
   sortie += '"';
 }
 
-/// The interpreter's `repr` of a float: the shortest digits that read back the same, in fixed
-/// notation for exponents from -4 to 15, else in scientific notation.
 std::string ecrire_flottant(double valeur) {
   if (std::isnan(valeur)) return "NaN";
   if (std::isinf(valeur)) return valeur > 0 ? "Infinity" : "-Infinity";
-  char tampon[64];
-  const auto fin =
-      std::to_chars(tampon, tampon + sizeof tampon, valeur, std::chars_format::scientific).ptr;
-  const std::string_view ecrit(tampon, static_cast<std::size_t>(fin - tampon));
-  const std::size_t e = ecrit.find('e');
-  const bool negatif = ecrit.front() == '-';
-  std::string chiffres;
-  for (char c : ecrit.substr(negatif ? 1 : 0, e - (negatif ? 1 : 0)))
-    if (c != '.') chiffres += c;
-  int exposant = 0;
-  std::from_chars(ecrit.data() + e + (ecrit[e + 1] == '+' ? 2 : 1), ecrit.data() + ecrit.size(),
-                  exposant);
-  std::string sortie = negatif ? "-" : "";
-  if (exposant >= -4 && exposant < 16) {
-    if (exposant < 0) {
-      sortie += "0." + std::string(static_cast<std::size_t>(-exposant - 1), '0') + chiffres;
-    } else if (static_cast<std::size_t>(exposant) + 1 >= chiffres.size()) {
-      sortie += chiffres +
-                std::string(static_cast<std::size_t>(exposant) + 1 - chiffres.size(), '0') + ".0";
-    } else {
-      sortie += chiffres.substr(0, static_cast<std::size_t>(exposant) + 1) + "." +
-                chiffres.substr(static_cast<std::size_t>(exposant) + 1);
-    }
-    return sortie;
-  }
-  sortie += chiffres.substr(0, 1);
-  if (chiffres.size() > 1) sortie += "." + chiffres.substr(1);
-  sortie += fmt::format("e{}{:02d}", exposant < 0 ? '-' : '+', exposant < 0 ? -exposant : exposant);
-  return sortie;
+  return repr_flottant(valeur);
 }
 
 void ecrire(std::string& sortie, const Json& valeur, const StyleJson& style, int niveau) {

@@ -1,7 +1,10 @@
 #include "socle/texte.hpp"
 
+#include <fmt/format.h>
 #include <utf8proc.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -69,6 +72,38 @@ bool sigma_final(const std::u32string& points, std::size_t i) {
   return true;
 }
 
+void ajouter_minuscule(std::string& sortie, const std::u32string& points, std::size_t i) {
+  const char32_t c = points[i];
+  if (c == 0x0130) {  // I with a dot above: i and a combining dot
+    ajouter_utf8(sortie, U'i');
+    ajouter_utf8(sortie, 0x0307);
+  } else if (c == 0x03A3) {
+    ajouter_utf8(sortie, sigma_final(points, i) ? 0x03C2 : 0x03C3);
+  } else {
+    ajouter_utf8(sortie, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
+  }
+}
+
+/// The characters whose title case is several characters, among those that Latin text meets.
+struct TitrePlein {
+  char32_t point;
+  std::string_view titre;
+};
+constexpr TitrePlein TITRES_PLEINS[] = {
+    {0x00DF, "Ss"},  {0xFB00, "Ff"}, {0xFB01, "Fi"}, {0xFB02, "Fl"},      {0xFB03, "Ffi"},
+    {0xFB04, "Ffl"}, {0xFB05, "St"}, {0xFB06, "St"}, {0x0149, "\u02BCN"}, {0x01F0, "J\u030C"},
+};
+
+void ajouter_titre(std::string& sortie, char32_t c) {
+  for (const TitrePlein& plein : TITRES_PLEINS) {
+    if (plein.point == c) {
+      sortie += plein.titre;
+      return;
+    }
+  }
+  ajouter_utf8(sortie, static_cast<char32_t>(utf8proc_totitle(static_cast<utf8proc_int32_t>(c))));
+}
+
 bool dans(char32_t c, std::string_view ensemble) {
   for (std::size_t i = 0; i < ensemble.size();)
     if (lire_point(ensemble, i) == c) return true;
@@ -132,6 +167,10 @@ std::string vers_utf8(std::u32string_view texte) {
 
 bool est_utf8_valide(std::string_view octets) {
   for (std::size_t i = 0; i < octets.size();) {
+    if (static_cast<unsigned char>(octets[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     utf8proc_int32_t point = 0;
     const auto lus = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(octets.data() + i),
                                       static_cast<utf8proc_ssize_t>(octets.size() - i), &point);
@@ -190,6 +229,17 @@ bool est_mot(char32_t c) {
   return c == U'_' || est_alnum(c);
 }
 
+bool est_majuscule(char32_t c) {
+  const auto cat = categorie(c);
+  if (cat == UTF8PROC_CATEGORY_LU) return true;
+  if (cat == UTF8PROC_CATEGORY_LT) return false;
+  const auto p = static_cast<utf8proc_int32_t>(c);
+  if (utf8proc_tolower(p) != p && utf8proc_toupper(p) == p) return true;
+  // Squared, negative circled and negative squared capitals: upper case without a mapping.
+  return (c >= 0x1F130 && c <= 0x1F149) || (c >= 0x1F150 && c <= 0x1F169) ||
+         (c >= 0x1F170 && c <= 0x1F189);
+}
+
 std::string minuscules(std::string_view texte) {
   bool ascii = true;
   for (unsigned char octet : texte)
@@ -203,17 +253,34 @@ std::string minuscules(std::string_view texte) {
   const std::u32string points = vers_u32(texte);
   std::string sortie;
   sortie.reserve(texte.size());
+  for (std::size_t i = 0; i < points.size(); ++i) ajouter_minuscule(sortie, points, i);
+  return sortie;
+}
+
+std::string capitaliser(std::string_view texte) {
+  const std::u32string points = vers_u32(texte);
+  std::string sortie;
+  sortie.reserve(texte.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const char32_t c = points[i];
-    if (c == 0x0130) {  // I with a dot above: i and a combining dot
-      ajouter_utf8(sortie, U'i');
-      ajouter_utf8(sortie, 0x0307);
-    } else if (c == 0x03A3) {
-      ajouter_utf8(sortie, sigma_final(points, i) ? 0x03C2 : 0x03C3);
-    } else {
-      ajouter_utf8(sortie,
-                   static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
-    }
+    if (i == 0)
+      ajouter_titre(sortie, points[i]);
+    else
+      ajouter_minuscule(sortie, points, i);
+  }
+  return sortie;
+}
+
+std::string en_titre(std::string_view texte) {
+  const std::u32string points = vers_u32(texte);
+  std::string sortie;
+  sortie.reserve(texte.size());
+  bool apres_casse = false;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (apres_casse)
+      ajouter_minuscule(sortie, points, i);
+    else
+      ajouter_titre(sortie, points[i]);
+    apres_casse = est_casse(points[i]);
   }
   return sortie;
 }
@@ -306,6 +373,40 @@ bool commence_par(std::string_view texte, std::string_view debut_attendu) {
 
 bool finit_par(std::string_view texte, std::string_view fin) {
   return texte.size() >= fin.size() && texte.substr(texte.size() - fin.size()) == fin;
+}
+
+std::string repr_flottant(double valeur) {
+  if (std::isnan(valeur)) return "nan";
+  if (std::isinf(valeur)) return valeur > 0 ? "inf" : "-inf";
+  char tampon[64];
+  const auto fin =
+      std::to_chars(tampon, tampon + sizeof tampon, valeur, std::chars_format::scientific).ptr;
+  const std::string_view ecrit(tampon, static_cast<std::size_t>(fin - tampon));
+  const std::size_t e = ecrit.find('e');
+  const bool negatif = ecrit.front() == '-';
+  std::string chiffres;
+  for (char c : ecrit.substr(negatif ? 1 : 0, e - (negatif ? 1 : 0)))
+    if (c != '.') chiffres += c;
+  int exposant = 0;
+  std::from_chars(ecrit.data() + e + (ecrit[e + 1] == '+' ? 2 : 1), ecrit.data() + ecrit.size(),
+                  exposant);
+  std::string sortie = negatif ? "-" : "";
+  if (exposant >= -4 && exposant < 16) {
+    if (exposant < 0) {
+      sortie += "0." + std::string(static_cast<std::size_t>(-exposant - 1), '0') + chiffres;
+    } else if (static_cast<std::size_t>(exposant) + 1 >= chiffres.size()) {
+      sortie += chiffres +
+                std::string(static_cast<std::size_t>(exposant) + 1 - chiffres.size(), '0') + ".0";
+    } else {
+      sortie += chiffres.substr(0, static_cast<std::size_t>(exposant) + 1) + "." +
+                chiffres.substr(static_cast<std::size_t>(exposant) + 1);
+    }
+    return sortie;
+  }
+  sortie += chiffres.substr(0, 1);
+  if (chiffres.size() > 1) sortie += "." + chiffres.substr(1);
+  sortie += fmt::format("e{}{:02d}", exposant < 0 ? '-' : '+', exposant < 0 ? -exposant : exposant);
+  return sortie;
 }
 
 }  // namespace socle

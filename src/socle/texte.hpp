@@ -28,9 +28,15 @@ bool est_espace(char32_t c);
 bool est_alnum(char32_t c);
 /// A character of `\w`: `est_alnum` or the underscore.
 bool est_mot(char32_t c);
+/// `str.isupper` of one character: upper case in Unicode's sense (Ⓐ and Ⅳ included).
+bool est_majuscule(char32_t c);
 
 /// `str.lower`: Unicode's full lower-case mapping, final sigma included.
 std::string minuscules(std::string_view texte);
+/// `str.capitalize`: the first character in title case, the others in lower case.
+std::string capitaliser(std::string_view texte);
+/// `str.title`: a character that follows a cased one in lower case, any other in title case.
+std::string en_titre(std::string_view texte);
 /// Canonical decomposition (NFD).
 std::string decomposer(std::string_view texte);
 
@@ -60,6 +66,11 @@ std::string joindre(const Morceaux& morceaux, std::string_view separateur) {
   }
   return sortie;
 }
+
+/// The interpreter's `repr` of a float: the shortest digits that read back the same, in fixed
+/// notation for decimal exponents from -4 to 15, else in scientific notation; "inf", "-inf",
+/// "nan".
+std::string repr_flottant(double valeur);
 
 bool commence_par(std::string_view texte, std::string_view debut);
 bool finit_par(std::string_view texte, std::string_view fin);
