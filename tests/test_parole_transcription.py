@@ -229,6 +229,24 @@ def test_nettoyage(faux, vocabulaire, brut, propre):
     assert travail._transcrire(son(1600)) == (brut if propre is None else propre)
 
 
+def test_echo_de_l_amorce_entendu_de_nouveau_sans_elle(faux):
+    """Whisper may give its prompt back in place of speech: the same samples are heard again
+    without the prompt, and only then is an echo dropped."""
+    travail, sorties = pret(*ouvrier())
+    faux.repondre = lambda audio: (
+        copilote.VOCABULAIRE if faux.appels[-1][1]["initial_prompt"] else "Appuyez sur huit."
+    )
+    assert travail._transcrire(son(1600)) == "Appuyez sur huit."
+    assert [options["initial_prompt"] for _, options in faux.appels[-2:]] == [
+        copilote.VOCABULAIRE,
+        None,
+    ]
+    faux.repondre = lambda audio: "Bonjour à vous."
+    travail._transcrire(son(1600))
+    assert faux.appels[-1][1]["initial_prompt"] == copilote.VOCABULAIRE
+    assert faux.appels[-2][1]["initial_prompt"] is None
+
+
 def test_noms_attendus_corriges(faux):
     travail, sorties = pret(*ouvrier())
     travail.noms = ["Vasquez"]

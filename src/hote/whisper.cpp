@@ -35,7 +35,8 @@ std::vector<Segment> transcrire(const Objet& modele, std::span<const float> audi
   AvecGil gil;
   Objet methode = interne::attribut(modele.pointeur(), "transcribe");
   Objet langue = interne::texte_python(options.langue);
-  Objet amorce = interne::texte_python(options.amorce);
+  Objet amorce =
+      options.amorce ? interne::texte_python(*options.amorce) : Objet::emprunter(Py_None);
   Objet positionnels = interne::verifie(PyTuple_Pack(1, echantillons.pointeur()));
   Objet nommes = interne::verifie(Py_BuildValue(
       "{s:O,s:i,s:O,s:O,s:O}", "language", langue.pointeur(), "beam_size", options.faisceau,

@@ -18,11 +18,11 @@ namespace hote::whisper {
 Objet charger(std::string_view nom, const std::optional<std::filesystem::path>& dossier);
 
 struct Options {
-  std::string langue;       ///< `language`
-  int faisceau = 1;         ///< `beam_size`
-  bool filtre_voix = true;  ///< `vad_filter`
-  std::string amorce;       ///< `initial_prompt`
-  bool suite = false;       ///< `condition_on_previous_text`
+  std::string langue;                 ///< `language`
+  int faisceau = 1;                   ///< `beam_size`
+  bool filtre_voix = true;            ///< `vad_filter`
+  std::optional<std::string> amorce;  ///< `initial_prompt`, None when absent
+  bool suite = false;                 ///< `condition_on_previous_text`
 };
 
 struct Segment {

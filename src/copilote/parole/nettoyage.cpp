@@ -68,22 +68,6 @@ bool deluge_de_sigles(const std::vector<socle::Correspondance>& mots) {
   return static_cast<double>(sigles) > PART_SIGLES * static_cast<double>(mots.size());
 }
 
-bool echo_de_l_amorce(const std::vector<socle::Correspondance>& mots,
-                      std::string_view vocabulaire) {
-  std::set<std::string, std::less<>> amorce;
-  for (const auto& m : mot().toutes(vocabulaire)) amorce.insert(socle::minuscules(m.texte()));
-  std::size_t pleins = 0;
-  std::size_t repris = 0;
-  for (const auto& m : mots) {
-    const std::string bas = socle::minuscules(m.texte());
-    if (socle::longueur(bas) < LONGUEUR_MOT_PLEIN || mots_outils().contient(bas)) continue;
-    ++pleins;
-    if (amorce.contains(bas)) ++repris;
-  }
-  return pleins >= MOTS_MIN_ECHO &&
-         static_cast<double>(repris) >= PART_ECHO * static_cast<double>(pleins);
-}
-
 // «ref 12», «ref-12», «Ref12» become «REF-12» when the vocabulary announces «REF-». A function
 // word in lower case is left apart from the number after it: «il y a 3 sites» stays.
 std::string joindre_codes(std::string texte, std::string_view vocabulaire) {
@@ -116,9 +100,25 @@ std::string nettoyer(std::string_view brut, const Contexte& contexte) {
   if (hallucination(texte) || sans_rien_d_audible(texte)) return {};
   const auto mots = mot().toutes(texte);
   if (deluge_de_sigles(mots)) return {};
-  if (contexte.whisper && echo_de_l_amorce(mots, contexte.vocabulaire)) return {};
+  if (contexte.whisper && echo_de_l_amorce(texte, contexte.vocabulaire)) return {};
   const std::string joint = joindre_codes(std::string(texte), contexte.vocabulaire);
   return corriger_noms(joint, contexte.noms, contexte.stricts);
+}
+
+bool echo_de_l_amorce(std::string_view texte, std::string_view vocabulaire) {
+  const auto mots = mot().toutes(texte);
+  std::set<std::string, std::less<>> amorce;
+  for (const auto& m : mot().toutes(vocabulaire)) amorce.insert(socle::minuscules(m.texte()));
+  std::size_t pleins = 0;
+  std::size_t repris = 0;
+  for (const auto& m : mots) {
+    const std::string bas = socle::minuscules(m.texte());
+    if (socle::longueur(bas) < LONGUEUR_MOT_PLEIN || mots_outils().contient(bas)) continue;
+    ++pleins;
+    if (amorce.contains(bas)) ++repris;
+  }
+  return pleins >= MOTS_MIN_ECHO &&
+         static_cast<double>(repris) >= PART_ECHO * static_cast<double>(pleins);
 }
 
 }  // namespace copilote::parole

@@ -20,4 +20,8 @@ struct Contexte {
 /// expected names corrected.
 std::string nettoyer(std::string_view brut, const Contexte& contexte);
 
+/// Whether the text is mostly the words of the recogniser's prompt: at least 4 content words,
+/// three quarters of them words of `vocabulaire`.
+bool echo_de_l_amorce(std::string_view texte, std::string_view vocabulaire);
+
 }  // namespace copilote::parole

@@ -40,6 +40,19 @@ std::vector<float> avec_gain(std::vector<float> audio) {
   return audio;
 }
 
+// The text of the segments that Whisper is sure enough of.
+std::string ecouter_whisper(const hote::Objet& whisper, const std::vector<float>& echantillons,
+                            const hote::whisper::Options& options) {
+  std::vector<std::string_view> gardes;
+  const auto segments = hote::whisper::transcrire(whisper, echantillons, options);
+  for (const auto& segment : segments) {
+    if (segment.sans_parole > SANS_PAROLE_MAX && segment.log_proba < LOG_PROBA_MIN) continue;
+    if (segment.compression > COMPRESSION_MAX) continue;
+    gardes.push_back(socle::rogner(segment.texte));
+  }
+  return std::string(socle::rogner(socle::joindre(gardes, " ")));
+}
+
 }  // namespace
 
 std::optional<Genre> genre_de(std::string_view nom) {
@@ -215,15 +228,14 @@ std::string Transcription::transcrire(std::vector<float> audio) const {
   if (!parakeet.vide()) {
     brut = std::string(socle::rogner(hote::onnx_asr::reconnaitre(parakeet, echantillons, TAUX)));
   } else if (!whisper.vide()) {
-    const hote::whisper::Options options{"fr", faisceau, true, vocabulaire, false};
-    std::vector<std::string_view> gardes;
-    const auto segments = hote::whisper::transcrire(whisper, echantillons, options);
-    for (const auto& segment : segments) {
-      if (segment.sans_parole > SANS_PAROLE_MAX && segment.log_proba < LOG_PROBA_MIN) continue;
-      if (segment.compression > COMPRESSION_MAX) continue;
-      gardes.push_back(socle::rogner(segment.texte));
+    hote::whisper::Options options{"fr", faisceau, true, vocabulaire, false};
+    brut = ecouter_whisper(whisper, echantillons, options);
+    // Whisper sometimes gives its prompt back in place of what was said, most often on speech
+    // that starts mid-sentence (an utterance cut at its longest): heard again without it.
+    if (echo_de_l_amorce(brut, vocabulaire)) {
+      options.amorce.reset();
+      brut = ecouter_whisper(whisper, echantillons, options);
     }
-    brut = std::string(socle::rogner(socle::joindre(gardes, " ")));
   } else {
     throw std::logic_error("Aucun modèle de transcription n'est chargé.");
   }
