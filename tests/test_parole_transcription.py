@@ -364,17 +364,17 @@ def test_un_rappel_qui_retient_l_ouvrier_ne_le_garde_pas_en_vie(faux):
     """A callback holding its own worker is a cycle through C++: the collector breaks it,
     stopping the worker, once a text has gone through it."""
 
+    textes = []
+
     class Boite:
-        pass
+        def texte(self, texte):
+            textes.append((self.travail.modele, texte))
+
+        def statut(self, statut):
+            self.dernier = (self.travail, statut)
 
     boite = Boite()
-    textes = []
-    travail = copilote.Transcription(
-        next(noms_uniques),
-        lambda texte: textes.append((boite.travail.modele, texte)),
-        None,
-        lambda statut: boite.travail,
-    )
+    travail = copilote.Transcription(next(noms_uniques), boite.texte, None, boite.statut)
     boite.travail = travail
     travail.start()
     travail.soumettre("final", 1, 1, son(4000))

@@ -10,4 +10,6 @@ NB_MODULE(copilote, module) {
   copilote::enregistrer_lecture(module);
   copilote::enregistrer_documents(module);
   copilote::enregistrer_journal(module);
+  copilote::enregistrer_fiches(module);
+  copilote::enregistrer_rapprocheur(module);
 }

@@ -17,5 +17,9 @@ void enregistrer_lecture(nb::module_& module);
 void enregistrer_documents(nb::module_& module);
 /// Exchange journals read back, summarised and debriefed.
 void enregistrer_journal(nb::module_& module);
+/// Prepared answers, intents, passages, sentences, answer packs and the interview grid.
+void enregistrer_fiches(nb::module_& module);
+/// The matcher: prepared answers, packs, passages and the grid against what is said.
+void enregistrer_rapprocheur(nb::module_& module);
 
 }  // namespace copilote

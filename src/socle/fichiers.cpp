@@ -29,7 +29,17 @@ std::string lire_octets(const std::filesystem::path& fichier) {
   if (!entree)
     throw ErreurFichier(
         fmt::format("Le fichier « {} » ne peut pas être ouvert.", texte_du_chemin(fichier)));
-  std::string octets((std::istreambuf_iterator<char>(entree)), std::istreambuf_iterator<char>());
+  // One read of the whole file; whatever it holds beyond its announced size is read after.
+  std::string octets;
+  std::error_code taille_inconnue;
+  const auto taille = std::filesystem::file_size(fichier, taille_inconnue);
+  if (!taille_inconnue) {
+    octets.resize(static_cast<std::size_t>(taille));
+    entree.read(octets.data(), static_cast<std::streamsize>(octets.size()));
+    octets.resize(static_cast<std::size_t>(entree.gcount()));
+    if (!entree.bad()) entree.clear();
+  }
+  octets.append(std::istreambuf_iterator<char>(entree), std::istreambuf_iterator<char>());
   if (entree.bad())
     throw ErreurFichier(
         fmt::format("Le fichier « {} » ne peut pas être lu.", texte_du_chemin(fichier)));
@@ -37,17 +47,19 @@ std::string lire_octets(const std::filesystem::path& fichier) {
 }
 
 std::string lire_texte(const std::filesystem::path& fichier) {
-  const std::string texte = utf8_tolerant(lire_octets(fichier));
+  std::string texte = utf8_tolerant(lire_octets(fichier));
+  std::size_t retour = texte.find('\r');
+  if (retour == std::string::npos) return texte;
   std::string sortie;
   sortie.reserve(texte.size());
-  for (std::size_t i = 0; i < texte.size(); ++i) {
-    if (texte[i] != '\r') {
-      sortie += texte[i];
-      continue;
-    }
+  std::size_t debut = 0;
+  for (; retour != std::string::npos; retour = texte.find('\r', debut)) {
+    sortie.append(texte, debut, retour - debut);
     sortie += '\n';
-    if (i + 1 < texte.size() && texte[i + 1] == '\n') ++i;
+    debut = retour + 1;
+    if (debut < texte.size() && texte[debut] == '\n') ++debut;
   }
+  sortie.append(texte, debut);
   return sortie;
 }
 

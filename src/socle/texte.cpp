@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <utf8proc.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -350,20 +351,37 @@ std::size_t nombre_de_mots(std::string_view texte) {
 }
 
 std::vector<std::string_view> lignes(std::string_view texte) {
+  // Read from the bytes: NEL, U+2028 and U+2029 are whole sequences that no invalid byte before
+  // them can absorb, so decoding first would cut at the same places, only slower.
+  static constexpr auto CANDIDATS = [] {
+    std::array<bool, 256> table{};
+    for (const std::size_t c : {0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0xC2, 0xE2})
+      table[c] = true;
+    return table;
+  }();
+  const auto octet = [&](std::size_t i) { return static_cast<unsigned char>(texte[i]); };
+  const std::size_t n = texte.size();
   std::vector<std::string_view> resultat;
   std::size_t debut_ligne = 0;
-  std::size_t i = 0;
-  while (i < texte.size()) {
-    const std::size_t avant = i;
-    const char32_t c = lire_point(texte, i);
-    const bool limite = c == U'\n' || c == U'\r' || c == 0x0B || c == 0x0C || c == 0x1C ||
-                        c == 0x1D || c == 0x1E || c == 0x85 || c == 0x2028 || c == 0x2029;
-    if (!limite) continue;
-    resultat.push_back(texte.substr(debut_ligne, avant - debut_ligne));
-    if (c == U'\r' && i < texte.size() && texte[i] == '\n') ++i;
-    debut_ligne = i;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = octet(i);
+    if (!CANDIDATS[c]) continue;
+    std::size_t largeur = 1;
+    if (c == 0x0D && i + 1 < n && octet(i + 1) == 0x0A) {
+      largeur = 2;
+    } else if (c == 0xC2) {
+      if (i + 1 >= n || octet(i + 1) != 0x85) continue;
+      largeur = 2;
+    } else if (c == 0xE2) {
+      if (i + 2 >= n || octet(i + 1) != 0x80 || (octet(i + 2) != 0xA8 && octet(i + 2) != 0xA9))
+        continue;
+      largeur = 3;
+    }
+    resultat.push_back(texte.substr(debut_ligne, i - debut_ligne));
+    i += largeur - 1;
+    debut_ligne = i + 1;
   }
-  if (debut_ligne < texte.size()) resultat.push_back(texte.substr(debut_ligne));
+  if (debut_ligne < n) resultat.push_back(texte.substr(debut_ligne));
   return resultat;
 }
 

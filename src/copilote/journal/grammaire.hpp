@@ -1,14 +1,22 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "socle/motif.hpp"
 
+/// The grammar of an exchange journal: a header line "=== label · date · usage=mode ===", then
+/// entry lines "[HH:MM:SS] label : text" and the continuation lines of texts that span several
+/// lines. Whatever writes or reads a journal line goes through here.
 namespace copilote {
 
 /// The speaker label of the user's own notes among the journal lines.
 inline constexpr std::string_view NOTE = "Note";
+/// The label of the line that names the cards seen again.
+inline constexpr std::string_view RAPPEL = "Déjà affichée";
 
 /// Labels of what was shown to the user rather than said.
 inline constexpr std::array<std::string_view, 8> AFFICHE{
@@ -21,7 +29,7 @@ inline constexpr std::array<std::string_view, 12> MOIS{
     "janvier", "février", "mars",      "avril",   "mai",      "juin",
     "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
 
-/// An exchange identifier, the journal file's stem (seconds optional).
+/// An exchange identifier, the journal file's stem (seconds optional), whole and in ASCII digits.
 const socle::Motif& motif_identifiant_echange();
 /// "[HH:MM:SS] text", a journal entry line.
 const socle::Motif& motif_ligne_journal();
@@ -29,5 +37,75 @@ const socle::Motif& motif_ligne_journal();
 const socle::Motif& motif_fiche_journal();
 /// The "[premiers mots en N s]" suffix of an AI answer's line.
 const socle::Motif& motif_latence_journal();
+
+/// The lines of a journal text, cut wherever the interpreter's `str.splitlines` cuts.
+std::vector<std::string_view> lignes_du_journal(std::string_view texte);
+/// `texte` with each line break made a space, so that it cannot open a line of its own.
+std::string sur_une_ligne(std::string_view texte);
+
+enum class GenreEntree {
+  interlocuteur,
+  utilisateur,
+  moi,
+  suggestion,
+  complement,
+  a_demander,
+  note,
+  fiche,
+  document,
+  recette
+};
+std::string_view nom_du_genre(GenreEntree genre);
+
+/// One entry line of a journal, with its continuation lines.
+struct EntreeJournal {
+  std::string heure;  ///< as written, "HH:MM:SS"
+  GenreEntree genre = GenreEntree::interlocuteur;
+  std::string qui;  ///< the label, or the card's question, the document or the recipe
+  std::string texte;
+  std::optional<double> latence;  ///< seconds to the first words of an AI answer
+};
+
+/// An entry line cut at its time: "[HH:MM:SS] rest".
+struct LigneHorodatee {
+  std::string_view heure;
+  std::string_view reste;
+};
+/// None for a header, a continuation line or any other line.
+std::optional<LigneHorodatee> ligne_horodatee(std::string_view ligne);
+
+/// The entry that an entry line opens, its text as the line holds it; none for any other line.
+std::optional<EntreeJournal> lire_entree(std::string_view ligne);
+/// Once its continuation lines are added: the latency suffix cut off and the text stripped.
+void achever_entree(EntreeJournal& entree);
+
+bool est_entete(std::string_view ligne);
+/// Whether the rest of an entry line, after its time, is something shown rather than said.
+bool est_affiche(std::string_view reste);
+/// Whether an entry is what the other party said: reminders and grid lines read back as the
+/// other party's kind, but nobody said them.
+bool est_parole_entendue(const EntreeJournal& entree);
+
+/// The header line; the label loses its line breaks, so that a meeting title cannot forge lines.
+std::string entete_journal(std::string_view libelle, std::string_view date, std::string_view mode);
+/// The header label of a training call.
+std::string libelle_simulation(std::string_view titre);
+/// Whether a journal text is that of a training call.
+bool journal_d_entrainement(std::string_view texte);
+/// The header's label: its first field. Empty when the line is no header.
+std::string_view libelle_de_l_entete(std::string_view ligne);
+/// The mode word of the usage part that ends a header line, not yet checked against the modes.
+std::optional<std::string_view> usage_de_l_entete(std::string_view ligne);
+
+/// "[heure] libelle : texte"; the label stays on one line, the text may span several.
+std::string ligne_journal(std::string_view heure, std::string_view libelle, std::string_view texte);
+std::string libelle_fiche(std::string_view question, double ressemblance);
+std::string libelle_document(std::string_view document);
+std::string libelle_grille(std::string_view question);
+std::string libelle_recette(std::string_view titre);
+/// The text of a reminder: the titles of its "genre|titre" keys, in the keys' sorted order.
+std::string texte_rappel(std::vector<std::string> cles);
+/// What ends an AI answer's text when the delay to its first words is known.
+std::string suffixe_latence(double secondes);
 
 }  // namespace copilote

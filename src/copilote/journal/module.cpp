@@ -1,8 +1,218 @@
 // Exchange journals read back, summarised and debriefed.
+#include <nanobind/stl/filesystem.h>
+#include <nanobind/stl/optional.h>
+#include <nanobind/stl/pair.h>
+#include <nanobind/stl/vector.h>
+
+#include "copilote/journal/debrief.hpp"
+#include "copilote/journal/ecriture.hpp"
+#include "copilote/journal/enrichissement.hpp"
+#include "copilote/journal/lecture.hpp"
+#include "copilote/journal/noms.hpp"
+#include "copilote/journal/points.hpp"
+#include "copilote/journal/rapport.hpp"
+#include "copilote/journal/resume.hpp"
+#include "copilote/journal/valeurs.hpp"
 #include "copilote/module.hpp"
+#include "socle/horloge.hpp"
 
 namespace copilote {
+namespace {
 
-void enregistrer_journal(nb::module_&) {}
+nb::str texte_python(std::string_view texte) {
+  return nb::steal<nb::str>(
+      PyUnicode_DecodeUTF8(texte.data(), static_cast<Py_ssize_t>(texte.size()), "replace"));
+}
+
+/// A value as the records hold it. What JSON cannot hold (a set, a date, any other object)
+/// arrives as its `str`, so that an odd value never stops a debrief.
+socle::Json valeur(nb::handle objet) {
+  if (PyDict_Check(objet.ptr())) {
+    socle::Json sortie = socle::Json::object();
+    for (auto [cle, element] : nb::borrow<nb::dict>(objet))
+      sortie[nb::cast<std::string>(PyUnicode_Check(cle.ptr()) ? nb::borrow<nb::str>(cle)
+                                                              : nb::str(cle))] = valeur(element);
+    return sortie;
+  }
+  if (PyList_Check(objet.ptr()) || PyTuple_Check(objet.ptr())) {
+    socle::Json sortie = socle::Json::array();
+    for (nb::handle element : objet) sortie.push_back(valeur(element));
+    return sortie;
+  }
+  if (objet.is_none() || PyBool_Check(objet.ptr()) || PyLong_Check(objet.ptr()) ||
+      PyFloat_Check(objet.ptr()) || PyUnicode_Check(objet.ptr()))
+    return hote::depuis_python(objet);
+  return nb::cast<std::string>(nb::str(objet));
+}
+
+nb::dict entree_python(const EntreeJournal& entree) {
+  nb::dict d;
+  d["heure"] = texte_python(entree.heure);
+  d["genre"] = texte_python(nom_du_genre(entree.genre));
+  d["qui"] = texte_python(entree.qui);
+  d["texte"] = texte_python(entree.texte);
+  if (entree.latence) d["latence"] = *entree.latence;
+  return d;
+}
+
+nb::dict resume_python(const ResumeEchange& r) {
+  nb::dict d;
+  d["id"] = texte_python(r.id);
+  d["jour"] = texte_python(r.jour);
+  d["jour_libelle"] = texte_python(r.jour_libelle);
+  d["debut"] = texte_python(r.debut);
+  d["fin"] = texte_python(r.fin);
+  d["duree"] = r.duree;
+  d["mode"] = texte_python(r.mode);
+  d["reponses"] = r.reponses;
+  d["phrases"] = r.phrases;
+  d["apercu"] = texte_python(r.apercu);
+  d["compte_rendu"] = r.compte_rendu;
+  d["debrief"] = r.debrief;
+  d["titre"] = hote::vers_python(r.titre);
+  d["note"] = hote::vers_python(r.note);
+  d["humeur"] = hote::vers_python(r.humeur);
+  d["a_faire_restants"] = r.a_faire_restants;
+  return d;
+}
+
+std::vector<std::string> textes(const socle::Json& liste) {
+  std::vector<std::string> sortie;
+  for (const socle::Json& element : liste_de(liste)) sortie.push_back(texte_de_valeur(element));
+  return sortie;
+}
+
+std::vector<FicheDeReference> fiches_de(nb::handle entrees) {
+  std::vector<FicheDeReference> fiches;
+  for (nb::handle entree : entrees) {
+    const socle::Json fiche = valeur(entree);
+    if (!fiche.is_object() || !fiche.contains("question"))
+      throw std::invalid_argument("Une fiche préparée n'a pas de question.");
+    fiches.push_back({texte_de_valeur(fiche["question"]), textes(champ_de(fiche, "mots_cles"))});
+  }
+  return fiches;
+}
+
+}  // namespace
+
+void enregistrer_journal(nb::module_& module) {
+  module.def("nouveau_journal", [] {
+    nb::gil_scoped_release sans_gil;
+    return copilote::nouveau_journal(socle::date_locale(socle::Horloge::date()));
+  });
+  module.def(
+      "fichier_echange",
+      [](const std::string& identifiant) { return copilote::fichier_echange(identifiant); },
+      nb::arg("identifiant"));
+  module.def(
+      "fichier_debrief",
+      [](const std::filesystem::path& journal) { return copilote::fichier_debrief(journal); },
+      nb::arg("journal"));
+  module.def(
+      "mode_du_journal",
+      [](const std::filesystem::path& journal) { return copilote::mode_du_journal(journal); },
+      nb::arg("journal"), nb::call_guard<nb::gil_scoped_release>());
+  module.def(
+      "changer_mode_du_journal",
+      [](const std::filesystem::path& journal, const std::string& mode) {
+        copilote::changer_mode_du_journal(journal, mode);
+      },
+      nb::arg("journal"), nb::arg("mode"), nb::call_guard<nb::gil_scoped_release>());
+  // One line appended as the exchange's writer appends it, after the header of a new journal.
+  module.def(
+      "_ajouter_au_journal",
+      [](const std::filesystem::path& journal, const std::string& ligne, const std::string& libelle,
+         const std::string& mode) {
+        ajouter_au_journal(journal, ligne, libelle, mode,
+                           socle::date_locale(socle::Horloge::date()));
+      },
+      nb::arg("journal"), nb::arg("ligne"), nb::arg("libelle"), nb::arg("mode"),
+      nb::call_guard<nb::gil_scoped_release>());
+
+  module.def(
+      "lire_journal",
+      [](const std::filesystem::path& fichier) {
+        std::vector<EntreeJournal> entrees;
+        {
+          nb::gil_scoped_release sans_gil;
+          entrees = copilote::lire_journal(fichier);
+        }
+        nb::list liste;
+        for (const EntreeJournal& entree : entrees) liste.append(entree_python(entree));
+        return liste;
+      },
+      nb::arg("fichier"));
+  module.def(
+      "separer_journal", [](const std::string& texte) { return copilote::separer_journal(texte); },
+      nb::arg("texte"));
+  module.def(
+      "notes_du_journal",
+      [](const std::string& texte) { return copilote::notes_du_journal(texte); }, nb::arg("texte"));
+  module.def(
+      "lire_debrief",
+      [](const std::filesystem::path& journal) -> nb::object {
+        std::optional<socle::Json> debrief;
+        {
+          nb::gil_scoped_release sans_gil;
+          debrief = copilote::lire_debrief(journal);
+        }
+        return debrief ? hote::vers_python(*debrief) : nb::none();
+      },
+      nb::arg("journal"));
+  module.def(
+      "resume_echange",
+      [](const std::filesystem::path& fichier) -> nb::object {
+        std::optional<ResumeEchange> resume;
+        {
+          nb::gil_scoped_release sans_gil;
+          resume = copilote::resume_echange(fichier, socle::date_locale(socle::Horloge::date()));
+        }
+        return resume ? nb::object(resume_python(*resume)) : nb::none();
+      },
+      nb::arg("fichier"));
+
+  module.def(
+      "notes_enrichies",
+      [](nb::handle notes, nb::handle proposees) {
+        return hote::vers_python(copilote::notes_enrichies(valeur(notes), valeur(proposees)));
+      },
+      nb::arg("notes").none(), nb::arg("proposees").none());
+  module.def(
+      "debrief_en_markdown",
+      [](nb::handle d, nb::handle resume) {
+        return copilote::debrief_en_markdown(valeur(d), valeur(resume));
+      },
+      nb::arg("d").none(), nb::arg("resume").none());
+  module.def(
+      "debrief_local",
+      [](const std::filesystem::path& journal, nb::handle entrees_fiches,
+         std::optional<std::string> panne, std::optional<std::string> mode) {
+        const std::vector<FicheDeReference> fiches = fiches_de(entrees_fiches);
+        socle::Json record;
+        {
+          nb::gil_scoped_release sans_gil;
+          record = copilote::debrief_local(journal, fiches, panne, mode);
+        }
+        return hote::vers_python(record);
+      },
+      nb::arg("journal"), nb::arg("entrees_fiches") = nb::tuple(), nb::arg("panne") = nb::none(),
+      nb::arg("mode") = nb::none());
+
+  module.def(
+      "points_de_reponse",
+      [](const std::string& reponse, nb::handle mots_cles) {
+        return copilote::points_de_reponse(reponse, textes(valeur(mots_cles)));
+      },
+      nb::arg("reponse"), nb::arg("mots_cles").none() = nb::none());
+  module.def(
+      "point_repris",
+      [](const std::string& point, const std::string& dit) {
+        return copilote::point_repris(point, dit);
+      },
+      nb::arg("point"), nb::arg("dit"));
+  module.def(
+      "court", [](const std::string& texte, std::int64_t n) { return copilote::court(texte, n); },
+      nb::arg("texte"), nb::arg("n") = 60);
+}
 
 }  // namespace copilote

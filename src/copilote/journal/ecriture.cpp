@@ -1,0 +1,79 @@
+#include "copilote/journal/ecriture.hpp"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "copilote/journal/grammaire.hpp"
+#include "copilote/modes.hpp"
+#include "socle/fichiers.hpp"
+#include "socle/motif.hpp"
+#include "socle/texte.hpp"
+
+namespace copilote {
+namespace {
+
+std::mutex& verrou_des_journaux() {
+  static std::mutex verrou;
+  return verrou;
+}
+
+const socle::Motif& motif_usage_en_fin() {
+  static const socle::Motif motif(R"( · usage=\w+ ===$)");
+  return motif;
+}
+
+constexpr std::string_view FERMETURE = " ===";
+
+}  // namespace
+
+void ajouter_au_journal(const std::filesystem::path& journal, std::string_view ligne,
+                        std::string_view libelle, std::string_view mode,
+                        const socle::DateLocale& maintenant) {
+  std::lock_guard garde(verrou_des_journaux());
+  std::error_code erreur;
+  const bool nouveau = !std::filesystem::exists(journal, erreur);
+  // Text mode: each line ends with the system's own line end.
+  std::ofstream sortie(journal, std::ios::app);
+  if (!sortie)
+    throw socle::ErreurFichier(
+        fmt::format("Le journal « {} » ne peut pas être ouvert.", socle::texte_du_chemin(journal)));
+  if (nouveau) {
+    const std::string date =
+        fmt::format("{:02}/{:02}/{:04} {:02}:{:02}:{:02}", maintenant.jour, maintenant.mois,
+                    maintenant.annee, maintenant.heure, maintenant.minute, maintenant.seconde);
+    sortie << entete_journal(libelle, date, mode) << '\n';
+  }
+  sortie << ligne << '\n';
+  sortie.flush();
+  if (!sortie)
+    throw socle::ErreurFichier(
+        fmt::format("Le journal « {} » ne peut pas être écrit.", socle::texte_du_chemin(journal)));
+}
+
+void changer_mode_du_journal(const std::filesystem::path& journal, std::string_view mode) {
+  if (copilote::mode(mode) == nullptr)
+    throw std::invalid_argument(fmt::format("Mode inconnu : « {} ».", mode));
+  std::lock_guard garde(verrou_des_journaux());
+  const std::string octets = socle::lire_octets(journal);
+  const std::vector<std::string_view> lignes = lignes_du_journal(octets);
+  if (lignes.empty()) return;
+  const std::string_view ligne = lignes.front();
+  const std::string premiere = socle::utf8_tolerant(ligne);
+  if (!est_entete(premiere)) return;
+
+  std::string entete = motif_usage_en_fin().remplacer(socle::rogner_fin(premiere), FERMETURE);
+  if (!socle::finit_par(entete, FERMETURE)) return;
+  entete.resize(entete.size() - FERMETURE.size());
+  entete += fmt::format(" · usage={}{}", mode, FERMETURE);
+
+  const std::size_t fin_entete = ligne.size();
+  if (entete == octets.substr(0, fin_entete)) return;
+  socle::remplacer_fichier(journal, entete + octets.substr(fin_entete));
+}
+
+}  // namespace copilote

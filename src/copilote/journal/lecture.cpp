@@ -1,0 +1,94 @@
+#include "copilote/journal/lecture.hpp"
+
+#include <fmt/format.h>
+
+#include "copilote/journal/noms.hpp"
+#include "copilote/modes.hpp"
+#include "socle/fichiers.hpp"
+#include "socle/texte.hpp"
+
+namespace copilote {
+namespace {
+
+const socle::Motif& motif_note() {
+  static const socle::Motif motif(fmt::format(R"(^\[\d\d:\d\d:\d\d\] {} : (.+)$)", NOTE));
+  return motif;
+}
+
+}  // namespace
+
+std::vector<EntreeJournal> entrees_du_texte(std::string_view texte) {
+  return entrees_des_lignes(lignes_du_journal(texte));
+}
+
+std::vector<EntreeJournal> entrees_des_lignes(const std::vector<std::string_view>& lignes) {
+  std::vector<EntreeJournal> entrees;
+  for (const std::string_view ligne : lignes) {
+    if (auto entree = lire_entree(ligne)) {
+      entrees.push_back(std::move(*entree));
+    } else if (!entrees.empty() && !est_entete(ligne)) {
+      entrees.back().texte += '\n';
+      entrees.back().texte += ligne;
+    }
+  }
+  for (EntreeJournal& entree : entrees) achever_entree(entree);
+  return entrees;
+}
+
+std::vector<EntreeJournal> lire_journal(const std::filesystem::path& fichier) {
+  return entrees_du_texte(socle::lire_texte(fichier));
+}
+
+std::pair<std::string, std::string> separer_journal(std::string_view texte) {
+  std::vector<std::string_view> dit;
+  std::vector<std::string_view> montre;
+  std::vector<std::string_view>* cible = nullptr;
+  for (const std::string_view ligne : lignes_du_journal(texte)) {
+    if (est_entete(ligne)) {
+      dit.push_back(ligne);
+      cible = nullptr;
+    } else if (const auto entree = ligne_horodatee(ligne)) {
+      cible = est_affiche(entree->reste) ? &montre : &dit;
+      cible->push_back(ligne);
+    } else if (cible != nullptr) {
+      cible->push_back(ligne);
+    }
+  }
+  return {socle::joindre(dit, "\n"), socle::joindre(montre, "\n")};
+}
+
+std::vector<std::string> notes_du_journal(std::string_view texte) {
+  std::vector<std::string> notes;
+  for (const std::string_view ligne : lignes_du_journal(texte))
+    if (const auto note = motif_note().au_debut(ligne))
+      notes.emplace_back(socle::rogner(note->groupe(1)));
+  return notes;
+}
+
+std::optional<std::string> mode_du_journal(const std::filesystem::path& journal) {
+  std::string texte;
+  try {
+    texte = socle::lire_texte(journal);
+  } catch (const socle::ErreurFichier&) {
+    return std::nullopt;
+  }
+  const std::vector<std::string_view> lignes = lignes_du_journal(texte);
+  const auto usage = lignes.empty() ? std::nullopt : usage_de_l_entete(lignes.front());
+  if (!usage || mode(*usage) == nullptr) return std::nullopt;
+  return std::string(*usage);
+}
+
+std::optional<socle::Json> lire_debrief(const std::filesystem::path& journal) {
+  const std::filesystem::path fichier = fichier_debrief(journal);
+  std::error_code erreur;
+  if (!std::filesystem::exists(fichier, erreur)) return std::nullopt;
+  const std::string octets = socle::lire_octets(fichier);
+  if (!socle::est_utf8_valide(octets)) return std::nullopt;
+  try {
+    return socle::lire_json(octets);
+  } catch (const socle::ErreurJson&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace copilote

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "copilote/journal/grammaire.hpp"
+#include "socle/json.hpp"
+
+/// Journals and their debriefs read back. A journal that is not valid UTF-8 is read leniently,
+/// so that one hand-edited file never hides an exchange. Nothing here writes.
+namespace copilote {
+
+/// The entries of a journal text, in order.
+std::vector<EntreeJournal> entrees_du_texte(std::string_view texte);
+/// The same from the text's lines, for a caller that reads them too.
+std::vector<EntreeJournal> entrees_des_lignes(const std::vector<std::string_view>& lignes);
+/// The entries of a journal file. Throws socle::ErreurFichier.
+std::vector<EntreeJournal> lire_journal(const std::filesystem::path& fichier);
+
+/// The lines said (the header, speech, notes, reminders) and those shown, each joined by "\n";
+/// continuation lines stay on their entry's side.
+std::pair<std::string, std::string> separer_journal(std::string_view texte);
+/// The first line of each of the user's notes, stripped, in order.
+std::vector<std::string> notes_du_journal(std::string_view texte);
+
+/// The mode key that the journal's header names; none when it names no mode or the file cannot
+/// be read.
+std::optional<std::string> mode_du_journal(const std::filesystem::path& journal);
+
+/// The JSON value of the journal's debrief file; none when there is no such file or it is not
+/// JSON in UTF-8. Throws socle::ErreurFichier when it exists but cannot be read.
+std::optional<socle::Json> lire_debrief(const std::filesystem::path& journal);
+
+}  // namespace copilote
