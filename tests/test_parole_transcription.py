@@ -150,7 +150,14 @@ def test_chargement_de_whisper_et_ses_options(faux):
         vad_filter=True,
         initial_prompt="Autre amorce.",
         condition_on_previous_text=False,
+        # bounded, without retries: a second of noise must not hold the worker for long
+        max_new_tokens=21,
+        temperature=0.0,
     )
+    travail._transcrire(son(16000 * 15))
+    assert faux.appels[-1][1]["max_new_tokens"] == 200
+    travail._transcrire(son(16000 * 60))
+    assert faux.appels[-1][1]["max_new_tokens"] == 220
 
 
 def test_whisper_introuvable_met_fin_au_travail(faux, capfd):

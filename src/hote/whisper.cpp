@@ -42,6 +42,16 @@ std::vector<Segment> transcrire(const Objet& modele, std::span<const float> audi
       "{s:O,s:i,s:O,s:O,s:O}", "language", langue.pointeur(), "beam_size", options.faisceau,
       "vad_filter", options.filtre_voix ? Py_True : Py_False, "initial_prompt", amorce.pointeur(),
       "condition_on_previous_text", options.suite ? Py_True : Py_False));
+  if (options.jetons_max > 0) {
+    Objet jetons = interne::verifie(PyLong_FromLong(options.jetons_max));
+    if (PyDict_SetItemString(nommes.pointeur(), "max_new_tokens", jetons.pointeur()) < 0)
+      interne::lever_erreur_courante();
+  }
+  if (options.sans_repli) {
+    Objet zero = interne::verifie(PyFloat_FromDouble(0.0));
+    if (PyDict_SetItemString(nommes.pointeur(), "temperature", zero.pointeur()) < 0)
+      interne::lever_erreur_courante();
+  }
   Objet resultat = interne::verifie(
       PyObject_Call(methode.pointeur(), positionnels.pointeur(), nommes.pointeur()));
   // (segments, info): the segments are a generator, decoded as they are taken.

@@ -23,6 +23,8 @@ struct Options {
   bool filtre_voix = true;            ///< `vad_filter`
   std::optional<std::string> amorce;  ///< `initial_prompt`, None when absent
   bool suite = false;                 ///< `condition_on_previous_text`
+  int jetons_max = 0;                 ///< `max_new_tokens` when positive
+  bool sans_repli = false;            ///< `temperature=0.0`: no retry at higher temperatures
 };
 
 struct Segment {

@@ -23,6 +23,9 @@ constexpr int TAILLE_PARAKEET_MO = 640;
 constexpr double SANS_PAROLE_MAX = 0.6;
 constexpr double LOG_PROBA_MIN = -0.8;
 constexpr double COMPRESSION_MAX = 2.4;
+constexpr double JETONS_DE_BASE = 20;
+constexpr double JETONS_PAR_SECONDE = 12;
+constexpr double JETONS_MAX = 220;  // Whisper's 448 less its longest prompt
 
 void signaler(std::string_view lieu, const std::exception_ptr& erreur) {
   hote::trace::imprimer(erreur);
@@ -38,6 +41,16 @@ std::vector<float> avec_gain(std::vector<float> audio) {
     for (float& x : audio) x = static_cast<float>(static_cast<double>(x) * gain);
   }
   return audio;
+}
+
+// A bound on what Whisper may write for that many samples, well above what anyone says in
+// that time, and within what its window leaves beside the longest prompt. Unbounded, and with
+// retries at higher temperatures, a fragment of a second that it cannot hear fills its window
+// with repetitions, six times over, and holds the worker for half a minute; its text would be
+// dropped as repetitive anyway.
+int jetons_max(std::size_t echantillons) {
+  const double secondes = static_cast<double>(echantillons) / TAUX;
+  return static_cast<int>(std::min(JETONS_MAX, JETONS_DE_BASE + JETONS_PAR_SECONDE * secondes));
 }
 
 // The text of the segments that Whisper is sure enough of.
@@ -228,7 +241,8 @@ std::string Transcription::transcrire(std::vector<float> audio) const {
   if (!parakeet.vide()) {
     brut = std::string(socle::rogner(hote::onnx_asr::reconnaitre(parakeet, echantillons, TAUX)));
   } else if (!whisper.vide()) {
-    hote::whisper::Options options{"fr", faisceau, true, vocabulaire, false};
+    hote::whisper::Options options{
+        "fr", faisceau, true, vocabulaire, false, jetons_max(echantillons.size()), true};
     brut = ecouter_whisper(whisper, echantillons, options);
     // Whisper sometimes gives its prompt back in place of what was said, most often on speech
     // that starts mid-sentence (an utterance cut at its longest): heard again without it.
