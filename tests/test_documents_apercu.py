@@ -49,25 +49,27 @@ def dates(tronc):
 # --- Page images -----------------------------------------------------------------------------
 
 
-def test_pages_rendues_une_fois(tmp_path):
-    pdf = tmp_path / "plaquette.pdf"
+# A capital in the name: the record's key is lower-cased, the file keeps its name.
+@pytest.mark.parametrize("tronc", ["plaquette", "Plaquette"])
+def test_pages_rendues_une_fois(tmp_path, tronc):
+    pdf = tmp_path / f"{tronc}.pdf"
     pdf_de_pages(pdf, 100, 120, 140)
     assert tailles(copilote.pages_pdf(pdf)) == [(200, 100), (240, 120), (280, 140)]
-    assert images("plaquette") == ["plaquette-1.png", "plaquette-2.png", "plaquette-3.png"]
-    avant = dates("plaquette")
+    assert images(tronc) == [f"{tronc}-{n}.png" for n in (1, 2, 3)]
+    avant = dates(tronc)
     time.sleep(0.01)
     assert tailles(copilote.pages_pdf(str(pdf))) == [(200, 100), (240, 120), (280, 140)]
-    assert dates("plaquette") == avant
+    assert dates(tronc) == avant
 
     # Changed, the PDF is rendered again; shrunk, the extra images stay but are not shown.
     pdf_de_pages(pdf, 160, 180)
     assert tailles(copilote.pages_pdf(pdf)) == [(320, 160), (360, 180)]
-    assert images("plaquette") == ["plaquette-1.png", "plaquette-2.png", "plaquette-3.png"]
+    assert images(tronc) == [f"{tronc}-{n}.png" for n in (1, 2, 3)]
     # A page image that went missing is made again, alone.
-    (copilote.CACHE / "plaquette-2.png").unlink()
-    premiere = dates("plaquette")[0]
+    (copilote.CACHE / f"{tronc}-2.png").unlink()
+    premiere = dates(tronc)[0]
     assert tailles(copilote.pages_pdf(pdf)) == [(320, 160), (360, 180)]
-    assert dates("plaquette")[0] == premiere
+    assert dates(tronc)[0] == premiere
 
 
 def test_meme_nom_autre_dossier(tmp_path):

@@ -167,13 +167,16 @@ def test_contexte_trop_long_donne_le_sommaire(moteur, dossier, monkeypatch, tmp_
 @pytest.mark.parametrize("mode", MODES)
 def test_les_consignes_ne_dictent_aucun_terme_au_transcripteur(moteur, monkeypatch, tmp_path, mode):
     """The capitalised words of the instructions would become strict terms of the transcriber.
-    With the mode's untouched starter documents, whole or outlined, every register and with or
-    without web search, the instructions give none."""
-    dossier = copilote.dossier_du_mode(mode, {"dossiers": {mode: str(tmp_path / mode)}})
-    for cle in ("compatible", "api"):
-        moteur(cle)
-        for limite in ("", "0"):
-            monkeypatch.setenv("TAVELUNE_LIMITE_CONTEXTE", limite)
-            for registre in copilote.REGISTRES:
-                consignes = copilote.consignes_du_mode(mode, dossier, registre)
-                assert copilote.vocabulaire_des_documents(consignes, 80) == "", (cle, limite)
+    With the mode's untouched starter documents or none at all, whole or outlined, every
+    register and with or without web search, the instructions give none."""
+    demarrage = copilote.dossier_du_mode(mode, {"dossiers": {mode: str(tmp_path / mode)}})
+    (vide := tmp_path / "vide").mkdir()
+    for dossier in (demarrage, vide):
+        for cle in ("compatible", "api"):
+            moteur(cle)
+            for limite in ("", "0"):
+                monkeypatch.setenv("TAVELUNE_LIMITE_CONTEXTE", limite)
+                for registre in copilote.REGISTRES:
+                    consignes = copilote.consignes_du_mode(mode, dossier, registre)
+                    vocabulaire = copilote.vocabulaire_des_documents(consignes, 80)
+                    assert vocabulaire == "", (dossier.name, cle, limite, registre)

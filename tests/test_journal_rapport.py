@@ -293,3 +293,14 @@ def test_debrief_qui_n_est_pas_un_dictionnaire(d, resume):
         "# Débrief",
         "Samedi 14 mars · 10:02 – 10:06" if resume else " ·  – ",
     ]
+
+
+def test_une_valeur_qui_se_contient_est_refusee_proprement():
+    boucle = {"decisions": []}
+    boucle["decisions"].append(boucle)
+    profonde = []
+    for _ in range(100_000):
+        profonde = [profonde]
+    for d in (boucle, {"decisions": profonde}):
+        with pytest.raises(ValueError, match="imbriquée"):
+            copilote.debrief_en_markdown(d, RESUME)

@@ -366,7 +366,15 @@ def test_fichier_illisible_signale_une_fois_et_ignore(plongeur, tmp_path, capfd)
     assert len(signales) == 1 and "abime.md" in signales[0]
 
 
-@pytest.mark.parametrize("abime", [b"pas un tableau", "lignes en trop"])
+# a header whose shape does not fit in memory, over no data
+DEMESURE = (
+    b"\x93NUMPY\x01\x00v\x00"
+    + (b"{'descr': '<f4', 'fortran_order': False, 'shape': (4611686018427387904, 1), }").ljust(117)
+    + b"\n"
+)
+
+
+@pytest.mark.parametrize("abime", [b"pas un tableau", "lignes en trop", DEMESURE])
 def test_vecteurs_de_packs_abimes_refaits(plongeur, tmp_path, abime):
     (tmp_path / "vide").mkdir()
     questions = [t["question"] for t in pret(tmp_path / "vide", "commercial").types]
@@ -383,3 +391,11 @@ def test_vecteurs_de_packs_abimes_refaits(plongeur, tmp_path, abime):
     assert len(plongeur.appels) == appels + 1  # embedded again, once
     assert np.load(fichier).shape == (len(questions), 16) == r.vecteurs_types.shape
     assert [f.name for f in CACHE.glob("types-*.npy")] == [fichier.name]
+
+
+def test_vecteurs_en_cache_rend_ses_lignes(plongeur):
+    modele = sys.modules["fastembed"].TextEmbedding(copilote.MODELE_SENS)
+    for _ in range(2):  # computed, then read back from the cache
+        lignes = copilote.vecteurs_en_cache(modele, [QUESTION, "Autre chose ?"])
+        np.testing.assert_array_equal(lignes[0], np.array(axe(0), np.float32) / 3)
+        assert lignes.shape == (2, 16) and np.isfinite(lignes).all()

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "copilote/chemins.hpp"
@@ -69,12 +71,17 @@ socle::Json lire_index(const fs::path& chemin) {
   return socle::Json::object();
 }
 
+// Keyed by the lower-cased image name: an entry stays while an image of that name, in any
+// case, is still in the cache.
 void ecrire_index(const fs::path& cache, socle::Json index) {
+  std::set<std::string, std::less<>> presentes;
+  std::error_code erreur;
+  for (fs::directory_iterator entree(cache, erreur), fin; !erreur && entree != fin;
+       entree.increment(erreur))
+    presentes.insert(socle::minuscules(socle::texte_du_chemin(entree->path().filename())));
   socle::Json garde = socle::Json::object();
-  for (const auto& [nom, source] : index.items()) {
-    std::error_code erreur;
-    if (fs::exists(cache / socle::chemin(nom), erreur)) garde[nom] = source;
-  }
+  for (const auto& [cle, source] : index.items())
+    if (presentes.contains(cle)) garde[cle] = source;
   socle::remplacer_fichier(cache / NOM_INDEX,
                            socle::ecrire_json(garde, {.retrait = 1, .ascii = false}));
 }

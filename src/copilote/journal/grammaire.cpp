@@ -240,8 +240,8 @@ std::string libelle_document(std::string_view document) {
   return fmt::format("{} « {} »", PREFIXE_DOCUMENT, sur_une_ligne(document));
 }
 
-std::string libelle_grille(std::string_view question) {
-  return fmt::format("Grille « {} » posée", sur_une_ligne(question));
+std::string ligne_grille(std::string_view heure, std::string_view question) {
+  return fmt::format("[{}] Grille « {} » posée", heure, sur_une_ligne(question));
 }
 
 std::string libelle_recette(std::string_view titre) {

@@ -101,8 +101,9 @@ std::optional<std::string_view> usage_de_l_entete(std::string_view ligne);
 std::string ligne_journal(std::string_view heure, std::string_view libelle, std::string_view texte);
 std::string libelle_fiche(std::string_view question, double ressemblance);
 std::string libelle_document(std::string_view document);
-std::string libelle_grille(std::string_view question);
 std::string libelle_recette(std::string_view titre);
+/// The whole line of a grid question asked: its label alone, with no " : " and no text.
+std::string ligne_grille(std::string_view heure, std::string_view question);
 /// The text of a reminder: the titles of its "genre|titre" keys, in the keys' sorted order.
 std::string texte_rappel(std::vector<std::string> cles);
 /// What ends an AI answer's text when the delay to its first words is known.

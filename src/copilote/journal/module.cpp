@@ -24,19 +24,25 @@ nb::str texte_python(std::string_view texte) {
       PyUnicode_DecodeUTF8(texte.data(), static_cast<Py_ssize_t>(texte.size()), "replace"));
 }
 
+constexpr int PROFONDEUR_MAX = 200;
+
 /// A value as the records hold it. What JSON cannot hold (a set, a date, any other object)
-/// arrives as its `str`, so that an odd value never stops a debrief.
-socle::Json valeur(nb::handle objet) {
+/// arrives as its `str`, so that an odd value never stops a debrief. A value nested deeper than
+/// any debrief is refused, a value that holds itself among them.
+socle::Json valeur(nb::handle objet, int profondeur = 0) {
+  if (profondeur > PROFONDEUR_MAX)
+    throw nb::value_error("Valeur trop imbriquée pour un compte rendu (ou qui se contient).");
   if (PyDict_Check(objet.ptr())) {
     socle::Json sortie = socle::Json::object();
     for (auto [cle, element] : nb::borrow<nb::dict>(objet))
       sortie[nb::cast<std::string>(PyUnicode_Check(cle.ptr()) ? nb::borrow<nb::str>(cle)
-                                                              : nb::str(cle))] = valeur(element);
+                                                              : nb::str(cle))] =
+          valeur(element, profondeur + 1);
     return sortie;
   }
   if (PyList_Check(objet.ptr()) || PyTuple_Check(objet.ptr())) {
     socle::Json sortie = socle::Json::array();
-    for (nb::handle element : objet) sortie.push_back(valeur(element));
+    for (nb::handle element : objet) sortie.push_back(valeur(element, profondeur + 1));
     return sortie;
   }
   if (objet.is_none() || PyBool_Check(objet.ptr()) || PyLong_Check(objet.ptr()) ||

@@ -84,7 +84,10 @@ Matrice lire_npy(std::string_view octets) {
   const std::size_t lignes = nombre(dimensions->groupe(1));
   const std::size_t colonnes = nombre(dimensions->groupe(2));
   const std::string_view donnees = octets.substr(debut + longueur);
-  if (donnees.size() != lignes * colonnes * sizeof(float)) return matrice;
+  // a damaged header may announce sizes whose product does not fit
+  if (colonnes == 0 || lignes > donnees.size() / sizeof(float) / colonnes ||
+      donnees.size() != lignes * colonnes * sizeof(float))
+    return matrice;
   matrice.lignes = lignes;
   matrice.colonnes = colonnes;
   matrice.valeurs.resize(lignes * colonnes);

@@ -13,6 +13,7 @@
 #include "copilote/rapprocheur/modele_sens.hpp"
 #include "copilote/rapprocheur/rapprocheur.hpp"
 #include "copilote/rapprocheur/variantes.hpp"
+#include "moteurs/flux.hpp"
 
 namespace copilote {
 namespace {
@@ -24,7 +25,8 @@ fs::path chemin_de(nb::handle chemin) {
   return socle::chemin(nb::cast<std::string>(nb::module_::import_("os").attr("fspath")(chemin)));
 }
 
-/// A matrix as a read-only float32 array that keeps its owner alive.
+/// A matrix as a read-only float32 array that keeps its owner alive: `matrice` must be held
+/// by `proprietaire`.
 template <class Proprietaire>
 nb::object tableau(const Matrice& matrice, std::shared_ptr<Proprietaire> proprietaire) {
   auto* garde = new std::shared_ptr<Proprietaire>(std::move(proprietaire));
@@ -35,8 +37,9 @@ nb::object tableau(const Matrice& matrice, std::shared_ptr<Proprietaire> proprie
       nb::ndarray<nb::numpy, const float, nb::ndim<2>>(matrice.valeurs.data(), 2, forme, capsule));
 }
 
-nb::object matrice_python(const Matrice& matrice) {
-  return tableau(matrice, std::make_shared<const Matrice>(matrice));
+nb::object matrice_python(Matrice matrice) {
+  auto possedee = std::make_shared<const Matrice>(std::move(matrice));
+  return tableau(*possedee, possedee);
 }
 
 nb::list liste_de_textes(const std::vector<std::string>& textes) {
@@ -143,7 +146,7 @@ void enregistrer_rapprocheur(nb::module_& module) {
           nb::gil_scoped_release sans_gil;
           matrice = vecteurs_en_cache(sens, phrases, chemins().cache);
         }
-        return matrice_python(matrice);
+        return matrice_python(std::move(matrice));
       },
       nb::arg("modele"), nb::arg("phrases"));
 
@@ -235,6 +238,9 @@ void enregistrer_rapprocheur(nb::module_& module) {
           nb::arg("texte"));
 
   hote::a_la_sortie(module, [] {
+    // This hook runs before the engines' own, which ends their requests: an indexing that
+    // waits on the AI for the cards' variants would hold the exit until it answers.
+    moteurs::interrompre_tout_pour_la_sortie();
     arreter_rapprocheurs();
     oublier_modele_sens();
   });
