@@ -2,7 +2,8 @@
 the anticipated and final texts, and the word errors of the whole chain.
 
 The delays and errors play Debian's French telephone prompts through the world's sound server
-into the capture, beside the recogniser's own figures on the same samples."""
+into the capture, beside the recogniser's own figures: its time on the samples that the chain
+gave it, its errors on the same files resampled."""
 
 import atexit
 import subprocess
@@ -53,6 +54,29 @@ class Chaine:
         while "Whisper prêt" not in self.statuts or self.ecoute.dernier_son == 0:
             assert time.monotonic() < fin, self.statuts
             time.sleep(0.05)
+        # The recogniser's own time on the very samples that the chain gives it: each of its
+        # runs, timed whole (its segments are decoded as they are taken).
+        self.reconnaissances = []
+        modele = copilote.whisper_partage(MODELE)
+        transcrire = modele.transcribe
+
+        def chronometre(audio, **options):
+            debut = time.time()
+            segments, info = transcrire(audio, **options)
+            segments = list(segments)
+            with self.verrou:
+                self.reconnaissances.append((debut, time.time()))
+            return iter(segments), info
+
+        modele.transcribe = chronometre
+
+    def reconnaissance_avant(self, instant):
+        """How long the last recognition that ended by `instant` took."""
+        with self.verrou:
+            debut, fin = max(
+                (r for r in self.reconnaissances if r[1] <= instant), key=lambda r: r[1]
+            )
+        return fin - debut
 
     def jouer(self, fichier, genres=("final",), delai=30):
         """Plays the file; returns the time its end was played and the first text of each kind
@@ -134,26 +158,21 @@ _delais = {}
 
 
 def delais():
-    """(anticipated, final) delay beyond the recogniser's own time, the worst of three takes."""
+    """(anticipated, final) delay beyond the recogniser's own time on the samples that gave the
+    text, the worst of three takes."""
     if not _delais:
         c = chaine()
         choisis = [(f, t) for f, t in invites(60) if 2.0 <= len(echantillons(f)) / 16000 <= 4.0][:3]
         anticipes, finals = [], []
         for fichier, _ in choisis:
             audio = echantillons(fichier)
-            propre = min(timeit_transcrire(c, audio) for _ in range(2))
             fin_du_son, textes = c.jouer(fichier, ("anticipe", "final"))
             fin = fin_du_son - (len(audio) / 16000 - fin_de_parole(audio))
-            anticipes.append(textes["anticipe"][1] - fin - propre)
-            finals.append(textes["final"][1] - fin - propre)
+            for genre, delais_du_genre in (("anticipe", anticipes), ("final", finals)):
+                instant = textes[genre][1]
+                delais_du_genre.append(instant - fin - c.reconnaissance_avant(instant))
         _delais["anticipation"], _delais["finale"] = max(anticipes), max(finals)
     return _delais
-
-
-def timeit_transcrire(c, audio):
-    debut = time.perf_counter()
-    c.travail._transcrire(audio)
-    return time.perf_counter() - debut
 
 
 _erreurs = {}
