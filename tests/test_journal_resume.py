@@ -199,5 +199,7 @@ def test_nom_qui_n_est_pas_un_echange(tmp_path, nom):
 
 
 def test_journal_absent(tmp_path):
-    with pytest.raises(OSError):
-        copilote.resume_echange(tmp_path / "2026-03-14_100000.txt")
+    # the host's own error for a file that is not there, for a caller that lets it go
+    for lire in (copilote.resume_echange, copilote.lire_journal, copilote.debrief_local):
+        with pytest.raises(FileNotFoundError):
+            lire(tmp_path / "2026-03-14_100000.txt")

@@ -71,7 +71,8 @@ NAMESPACE_END(NB_NAMESPACE)
 namespace hote {
 
 /// Sets up what every face needs: Python exceptions coming back through C++ reach the caller
-/// unchanged; JSON errors become ValueError, file errors OSError.
+/// unchanged; JSON errors become ValueError, file errors OSError (FileNotFoundError for a file
+/// that is not there).
 inline void preparer_module(nb::module_&) {
   nb::register_exception_translator([](const std::exception_ptr& erreur, void*) {
     try {
@@ -80,6 +81,8 @@ inline void preparer_module(nb::module_&) {
       PyErr_SetRaisedException(Py_NewRef(e.exception().pointeur()));
     } catch (const socle::ErreurJson& e) {
       PyErr_SetString(PyExc_ValueError, e.what());
+    } catch (const socle::ErreurFichierAbsent& e) {
+      PyErr_SetString(PyExc_FileNotFoundError, e.what());
     } catch (const socle::ErreurFichier& e) {
       PyErr_SetString(PyExc_OSError, e.what());
     }

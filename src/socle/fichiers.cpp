@@ -26,6 +26,9 @@ std::string lire_octets(const std::filesystem::path& fichier) {
     throw ErreurFichier(
         fmt::format("« {} » est un dossier, pas un fichier.", texte_du_chemin(fichier)));
   std::ifstream entree(fichier, std::ios::binary);
+  if (!entree && !std::filesystem::exists(fichier, erreur) && !erreur)
+    throw ErreurFichierAbsent(
+        fmt::format("Le fichier « {} » n'existe pas.", texte_du_chemin(fichier)));
   if (!entree)
     throw ErreurFichier(
         fmt::format("Le fichier « {} » ne peut pas être ouvert.", texte_du_chemin(fichier)));

@@ -18,7 +18,13 @@ struct ErreurFichier : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// The file's bytes. Throws ErreurFichier when it cannot be opened or read (a folder included).
+/// A file that is not there; the faces turn it into FileNotFoundError.
+struct ErreurFichierAbsent : ErreurFichier {
+  using ErreurFichier::ErreurFichier;
+};
+
+/// The file's bytes. Throws ErreurFichierAbsent when there is none, ErreurFichier when it
+/// cannot be opened or read (a folder included).
 std::string lire_octets(const std::filesystem::path& fichier);
 /// The file as text, leniently: bytes that are not UTF-8 become U+FFFD, CR LF and CR become
 /// LF, a byte-order mark stays as U+FEFF. Fails only as `lire_octets` does.

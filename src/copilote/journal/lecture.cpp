@@ -81,7 +81,12 @@ std::optional<std::string> mode_du_journal(const std::filesystem::path& journal)
 std::optional<socle::Json> lire_debrief(const std::filesystem::path& journal) {
   const std::filesystem::path fichier = fichier_debrief(journal);
   std::error_code erreur;
-  if (!std::filesystem::exists(fichier, erreur)) return std::nullopt;
+  const bool present = std::filesystem::exists(fichier, erreur);
+  // a folder that cannot be searched is no absent debrief: its error reaches the caller
+  if (erreur)
+    throw socle::ErreurFichier(fmt::format("Le compte rendu « {} » ne peut pas être lu : {}",
+                                           socle::texte_du_chemin(fichier), erreur.message()));
+  if (!present) return std::nullopt;
   const std::string octets = socle::lire_octets(fichier);
   if (!socle::est_utf8_valide(octets)) return std::nullopt;
   try {
