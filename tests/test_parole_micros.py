@@ -153,3 +153,33 @@ def test_linux_le_micro_choisi_est_celui_qu_on_entend(tmp_path, deuxieme_micro):
         assert copilote.index_micro(deuxieme_micro) == index
         assert copilote.index_micro(nom) is None
         assert niveau_capte(None, "alim_micro", son) > 0.1
+
+
+SORTIE_EN_PLEINE_LECTURE = """
+import sys, time
+import copilote
+
+class Travaux:
+    def soumettre(self, *travail):
+        pass
+
+e = copilote.Ecoute(Travaux(), None, "micro")
+e.start()
+fin = time.monotonic() + 20
+while e.dernier_son == 0 and time.monotonic() < fin:
+    time.sleep(0.05)
+print(e.dernier_son > 0, flush=True)
+"""
+
+
+def test_sortie_en_pleine_lecture_du_micro():
+    """The process ends while the microphone is being read: the capture stops before the sound
+    library ends PortAudio, so that nothing fails under the read."""
+    fini = subprocess.run(
+        [sys.executable, "-c", SORTIE_EN_PLEINE_LECTURE],
+        capture_output=True,
+        text=True,
+        timeout=60,
+    )
+    assert (fini.returncode, fini.stdout) == (0, "True\n"), fini.stderr
+    assert "Traceback" not in fini.stderr and "failed" not in fini.stderr, fini.stderr

@@ -6,8 +6,21 @@
 namespace hote::sounddevice {
 namespace {
 
+bool fin_reprise = false;  // the library's exit hook is ours to run (under the GIL)
+
 Objet bibliotheque() {
-  return interne::importer("sounddevice");
+  Objet sd = interne::importer("sounddevice");
+  if (!fin_reprise) {
+    Objet fin = Objet::prendre(PyObject_GetAttrString(sd.pointeur(), "_exit_handler"));
+    if (fin.vide()) {  // a stand-in without one
+      PyErr_Clear();
+      return sd;
+    }
+    Objet atexit = interne::importer("atexit");
+    interne::verifie(PyObject_CallMethod(atexit.pointeur(), "unregister", "(O)", fin.pointeur()));
+    fin_reprise = true;
+  }
+  return sd;
 }
 
 template <class Fonction>
@@ -61,6 +74,14 @@ void reinitialiser() {
   Objet sd = bibliotheque();
   interne::verifie(PyObject_CallMethod(sd.pointeur(), "_terminate", nullptr));
   interne::verifie(PyObject_CallMethod(sd.pointeur(), "_initialize", nullptr));
+}
+
+void terminer() {
+  AvecGil gil;
+  if (!fin_reprise) return;
+  fin_reprise = false;
+  Objet sd = interne::importer("sounddevice");
+  interne::verifie(PyObject_CallMethod(sd.pointeur(), "_exit_handler", nullptr));
 }
 
 FluxEntree::FluxEntree(std::optional<int> appareil, int taux, int bloc) {

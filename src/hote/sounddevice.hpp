@@ -25,6 +25,13 @@ std::vector<Appareil> appareils();
 /// `sd._terminate(); sd._initialize()`: PortAudio reads the devices anew.
 void reinitialiser();
 
+/// The library ends PortAudio from an exit hook of its own, registered when it is first
+/// imported, so after the hooks that stop our captures and therefore run before them: under a
+/// read still in progress. The library's hook is taken over at that import, and this runs it;
+/// the exit hook that stops the captures calls it last. Does nothing when the library was
+/// never loaded through here.
+void terminer();
+
 /// An open `InputStream(device=appareil, samplerate=taux, channels=1, dtype="float32",
 /// blocksize=bloc)`, started; closed by its destructor or `fermer`, from any thread, which
 /// releases a `lire` blocked on it.

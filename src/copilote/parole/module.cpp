@@ -12,6 +12,8 @@
 #include "copilote/parole/modeles.hpp"
 #include "copilote/parole/transcription.hpp"
 #include "hote/numpy.hpp"
+#include "hote/sounddevice.hpp"
+#include "hote/trace.hpp"
 
 #include <memory>
 #include <utility>
@@ -464,6 +466,11 @@ void enregistrer_parole(nb::module_& module) {
   hote::a_la_sortie(module, [] {
     parole::arreter_tout();
     parole::oublier_modeles();
+    try {
+      hote::sounddevice::terminer();
+    } catch (...) {
+      hote::trace::imprimer(std::current_exception());
+    }
   });
 }
 
