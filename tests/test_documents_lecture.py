@@ -11,6 +11,7 @@ without a title or with a blank one).
 
 import datetime
 import decimal
+import random
 import re
 import shutil
 import time
@@ -576,3 +577,18 @@ def test_classeur_qui_annonce_plus_de_cellules_qu_il_n_en_a(tmp_path):
     duree_gonfle = time.perf_counter() - debut
     # Read as the 16384 columns that it announces, each row would cost 16384 cells.
     assert duree_gonfle < 3 * duree_honnete + 0.5
+
+
+def test_octets_quelconques_decodes_comme_l_interprete(tmp_path):
+    """Each invalid sequence is one U+FFFD, as `errors="replace"` has it: a truncated sequence,
+    an overlong form, a surrogate or a point beyond U+10FFFF included."""
+    hasard = random.Random(7)
+    alphabet = [b"a", b"\xc3\xa9", b"\xe2\x82\xac", b"\xf0\x9f\x98\x80", b"\r", b"\n"]
+    alphabet += [b"\xe2\x82", b"\xf0\x9f\x98", b"\xed\xa0\x80", b"\xc0\xaf", b"\xf4\x90\x80\x80"]
+    alphabet += [bytes([o]) for o in (0x80, 0xBF, 0xC2, 0xE0, 0xF0, 0xF5, 0xFF)]
+    fichier = tmp_path / "octets.txt"
+    for _ in range(300):
+        octets = b"".join(hasard.choice(alphabet) for _ in range(hasard.randrange(1, 12)))
+        fichier.write_bytes(octets)
+        attendu = octets.decode("utf-8", "replace").replace("\r\n", "\n").replace("\r", "\n")
+        assert copilote.lire_document(fichier) == attendu, octets

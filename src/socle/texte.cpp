@@ -185,7 +185,42 @@ std::string utf8_tolerant(std::string_view octets) {
   if (est_utf8_valide(octets)) return std::string(octets);
   std::string sortie;
   sortie.reserve(octets.size());
-  for (std::size_t i = 0; i < octets.size();) ajouter_utf8(sortie, lire_point(octets, i));
+  for (std::size_t i = 0; i < octets.size();) {
+    const auto tete = static_cast<unsigned char>(octets[i]);
+    if (tete < 0x80) {
+      sortie += static_cast<char>(tete);
+      ++i;
+      continue;
+    }
+    // How many bytes follow the lead byte, and the range of the first of them (which rules
+    // out overlong forms, surrogates and points beyond U+10FFFF).
+    std::size_t suite = 0;
+    unsigned char bas = 0x80, haut = 0xBF;
+    if (tete >= 0xC2 && tete <= 0xDF) {
+      suite = 1;
+    } else if (tete >= 0xE0 && tete <= 0xEF) {
+      suite = 2;
+      if (tete == 0xE0) bas = 0xA0;
+      if (tete == 0xED) haut = 0x9F;
+    } else if (tete >= 0xF0 && tete <= 0xF4) {
+      suite = 3;
+      if (tete == 0xF0) bas = 0x90;
+      if (tete == 0xF4) haut = 0x8F;
+    }
+    // The longest valid beginning of a sequence is one replacement character, as the
+    // interpreter's decoder gives it; the byte that broke it starts afresh.
+    std::size_t lus = 1;
+    while (lus <= suite && i + lus < octets.size()) {
+      const auto octet = static_cast<unsigned char>(octets[i + lus]);
+      if (octet < (lus == 1 ? bas : 0x80) || octet > (lus == 1 ? haut : 0xBF)) break;
+      ++lus;
+    }
+    if (suite > 0 && lus == suite + 1)
+      sortie.append(octets, i, lus);
+    else
+      ajouter_utf8(sortie, REMPLACEMENT);
+    i += lus;
+  }
   return sortie;
 }
 
