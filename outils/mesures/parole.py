@@ -6,6 +6,7 @@ into the capture, beside the recogniser's own figures: its time on the samples t
 gave it, its errors on the same files resampled."""
 
 import atexit
+import contextlib
 import subprocess
 import sys
 import threading
@@ -69,6 +70,7 @@ class Chaine:
             return iter(segments), info
 
         modele.transcribe = chronometre
+        self.modele = modele
 
     def reconnaissance_avant(self, instant):
         """How long the last recognition that ended by `instant` took."""
@@ -115,20 +117,24 @@ class Chaine:
             }
 
     def arreter(self):
+        if self.ecoute is None:
+            return
         self.ecoute.arreter()
         self.travail.arreter()
+        del self.modele.transcribe
         # the worker holds this object's callbacks: let both go before the interpreter does
         self.ecoute = self.travail = None
 
 
-_chaine = None
-
-
+@contextlib.contextmanager
 def chaine():
-    global _chaine
-    if _chaine is None:
-        _chaine = Chaine()
-    return _chaine
+    """A chain for the length of one family of rows: left running, its capture and worker
+    would weigh on the rows measured after it."""
+    c = Chaine()
+    try:
+        yield c
+    finally:
+        c.arreter()
 
 
 def mesurer_bloc():
@@ -161,16 +167,16 @@ def delais():
     """(anticipated, final) delay beyond the recogniser's own time on the samples that gave the
     text, the worst of three takes."""
     if not _delais:
-        c = chaine()
         choisis = [(f, t) for f, t in invites(60) if 2.0 <= len(echantillons(f)) / 16000 <= 4.0][:3]
         anticipes, finals = [], []
-        for fichier, _ in choisis:
-            audio = echantillons(fichier)
-            fin_du_son, textes = c.jouer(fichier, ("anticipe", "final"))
-            fin = fin_du_son - (len(audio) / 16000 - fin_de_parole(audio))
-            for genre, delais_du_genre in (("anticipe", anticipes), ("final", finals)):
-                instant = textes[genre][1]
-                delais_du_genre.append(instant - fin - c.reconnaissance_avant(instant))
+        with chaine() as c:
+            for fichier, _ in choisis:
+                audio = echantillons(fichier)
+                fin_du_son, textes = c.jouer(fichier, ("anticipe", "final"))
+                fin = fin_du_son - (len(audio) / 16000 - fin_de_parole(audio))
+                for genre, delais_du_genre in (("anticipe", anticipes), ("final", finals)):
+                    instant = textes[genre][1]
+                    delais_du_genre.append(instant - fin - c.reconnaissance_avant(instant))
         _delais["anticipation"], _delais["finale"] = max(anticipes), max(finals)
     return _delais
 
@@ -180,16 +186,17 @@ _erreurs = {}
 
 def erreurs():
     if not _erreurs:
-        c = chaine()
         fautes_chaine = fautes_seul = total = 0
-        for fichier, texte in invites(20):
-            ref = mots(texte)
-            total += len(ref)
-            fautes_seul += distance_de_mots(ref, mots(c.travail._transcrire(echantillons(fichier))))
-            _, textes = c.jouer(fichier)
-            with c.verrou:
-                entendu = " ".join(e[2] for e in c.evenements if e[0] == "final")
-            fautes_chaine += distance_de_mots(ref, mots(entendu))
+        with chaine() as c:
+            for fichier, texte in invites(20):
+                ref = mots(texte)
+                total += len(ref)
+                seul = c.travail._transcrire(echantillons(fichier))
+                fautes_seul += distance_de_mots(ref, mots(seul))
+                c.jouer(fichier)
+                with c.verrou:
+                    entendu = " ".join(e[2] for e in c.evenements if e[0] == "final")
+                fautes_chaine += distance_de_mots(ref, mots(entendu))
         _erreurs["chaine"] = 100 * fautes_chaine / total
         _erreurs["seul"] = 100 * fautes_seul / total
     return _erreurs
