@@ -73,12 +73,13 @@ class Chaine:
         self.modele = modele
 
     def reconnaissance_avant(self, instant):
-        """How long the last recognition that ended by `instant` took."""
+        """The last recognition that ended by `instant`, as (start, end)."""
         with self.verrou:
-            debut, fin = max(
-                (r for r in self.reconnaissances if r[1] <= instant), key=lambda r: r[1]
-            )
-        return fin - debut
+            return max((r for r in self.reconnaissances if r[1] <= instant), key=lambda r: r[1])
+
+    def reconnaissances_depuis(self, debut):
+        with self.verrou:
+            return [r for r in self.reconnaissances if r[1] > debut]
 
     def jouer(self, fichier, genres=("final",), delai=30):
         """Plays the file; returns the time its end was played and the first text of each kind
@@ -161,22 +162,52 @@ def fin_de_parole(audio):
 
 
 _delais = {}
+PRISES = 5  # takes of one prompt at most, to get one in which no stale snapshot was recognised
+
+
+def _prise(c, fichier):
+    """(anticipated, final) delays of one take, beyond the recogniser's own time on the samples
+    that gave each text; none when the final text had to wait for the recognition of an older
+    snapshot of the utterance (the voice activity lost a quiet stretch for 0.3 s, so that the
+    anticipated snapshot missed the end of the speech): a recognition under way is let finish,
+    and that wait is the recogniser's, not the chain's."""
+    audio = echantillons(fichier)
+    depart = time.time()
+    fin_du_son, textes = c.jouer(fichier, ("anticipe", "final"))
+    fin = fin_du_son - (len(audio) / 16000 - fin_de_parole(audio))
+    finale = c.reconnaissance_avant(textes["final"][1])
+    if any(r != finale and r[1] > fin for r in c.reconnaissances_depuis(depart)):
+        return None
+    delais = []
+    for genre in ("anticipe", "final"):
+        instant = textes[genre][1]
+        debut, fin_reconnaissance = c.reconnaissance_avant(instant)
+        delais.append(instant - fin - (fin_reconnaissance - debut))
+    return delais
 
 
 def delais():
-    """(anticipated, final) delay beyond the recogniser's own time on the samples that gave the
-    text, the worst of three takes."""
+    """(anticipated, final) delays, the worst of three prompts."""
     if not _delais:
         choisis = [(f, t) for f, t in invites(60) if 2.0 <= len(echantillons(f)) / 16000 <= 4.0][:3]
-        anticipes, finals = [], []
+        anticipes, finals, ecartees = [], [], 0
         with chaine() as c:
             for fichier, _ in choisis:
-                audio = echantillons(fichier)
-                fin_du_son, textes = c.jouer(fichier, ("anticipe", "final"))
-                fin = fin_du_son - (len(audio) / 16000 - fin_de_parole(audio))
-                for genre, delais_du_genre in (("anticipe", anticipes), ("final", finals)):
-                    instant = textes[genre][1]
-                    delais_du_genre.append(instant - fin - c.reconnaissance_avant(instant))
+                for _ in range(PRISES):
+                    prise = _prise(c, fichier)
+                    if prise:
+                        anticipes.append(prise[0])
+                        finals.append(prise[1])
+                        break
+                    ecartees += 1
+                else:
+                    raise RuntimeError(f"{fichier.name} : aucune prise sans instantané périmé")
+        if ecartees:
+            print(
+                f"(délais : {ecartees} prise(s) refaite(s), la finale y attendait la "
+                "reconnaissance d'un instantané périmé)",
+                file=sys.stderr,
+            )
         _delais["anticipation"], _delais["finale"] = max(anticipes), max(finals)
     return _delais
 

@@ -12,4 +12,5 @@ NB_MODULE(copilote, module) {
   copilote::enregistrer_journal(module);
   copilote::enregistrer_fiches(module);
   copilote::enregistrer_rapprocheur(module);
+  copilote::enregistrer_orchestre(module);
 }

@@ -21,5 +21,7 @@ void enregistrer_journal(nb::module_& module);
 void enregistrer_fiches(nb::module_& module);
 /// The matcher: prepared answers, packs, passages and the grid against what is said.
 void enregistrer_rapprocheur(nb::module_& module);
+/// The orchestrator `Divuzeda` and the prompter.
+void enregistrer_orchestre(nb::module_& module);
 
 }  // namespace copilote

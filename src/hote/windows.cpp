@@ -57,6 +57,16 @@ std::int64_t trouver_fenetre(std::string_view titre) {
   return entier(fenetre);
 }
 
+bool est_iconique(std::int64_t fenetre) {
+  AvecGil gil;
+  Objet user32 = bibliotheque("user32");
+  Objet reponse = interne::verifie(
+      PyObject_CallMethod(user32.pointeur(), "IsIconic", "(L)", static_cast<long long>(fenetre)));
+  const int vrai = PyObject_IsTrue(reponse.pointeur());
+  if (vrai < 0) interne::lever_erreur_courante();
+  return vrai == 1;
+}
+
 void montrer_fenetre(std::int64_t fenetre, int commande) {
   AvecGil gil;
   Objet user32 = bibliotheque("user32");

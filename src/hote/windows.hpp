@@ -19,6 +19,8 @@ MutexCree creer_mutex(std::string_view nom);
 
 /// user32 `FindWindowW(None, titre)`: 0 when no top-level window has that exact title.
 std::int64_t trouver_fenetre(std::string_view titre);
+/// user32 `IsIconic(fenetre)`: whether the window is minimised.
+bool est_iconique(std::int64_t fenetre);
 /// user32 `ShowWindow(fenetre, commande)`.
 void montrer_fenetre(std::int64_t fenetre, int commande);
 /// user32 `SetForegroundWindow(fenetre)`.

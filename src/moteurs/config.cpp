@@ -36,6 +36,9 @@ struct Reglages {
   Moteur moteur = Moteur::claude_code;
   std::optional<std::filesystem::path> cache;  ///< none: the temporary folder
   std::shared_ptr<const LectureCompatibles> compatibles;
+  /// Whether an Anthropic key is stored: asked of the store when the engine is configured and
+  /// known from then on, so that no caller (the event loop among them) waits for the store.
+  std::optional<bool> cle_api_presente;
 };
 
 Reglages& reglages() {
@@ -178,21 +181,18 @@ void configurer(std::string_view moteur, std::filesystem::path dossier,
   Moteur choisi = Moteur::claude_code;
   for (const auto& [valeur, cle] : CLES_MOTEURS)
     if (cle == moteur) choisi = valeur;
-  auto& etat = reglages();
   auto nouvelle =
       lecture ? std::make_shared<const LectureCompatibles>(std::move(lecture)) : nullptr;
-  std::shared_ptr<const LectureCompatibles> ancienne;
+  const auto cle = choisi == Moteur::api ? lire_cle(COFFRE_API) : std::nullopt;
+  auto& etat = reglages();
+  std::shared_ptr<const LectureCompatibles> ancienne;  // released after the lock
   {
     std::lock_guard garde(etat.verrou);
     etat.moteur = choisi;
-  }
-  {
-    std::lock_guard garde(etat.verrou);
     etat.cache = dossier;
-  }
-  {
-    std::lock_guard garde(etat.verrou);
     ancienne = std::exchange(etat.compatibles, std::move(nouvelle));
+    etat.cle_api_presente =
+        choisi == Moteur::api ? std::optional<bool>(cle && !cle->empty()) : std::nullopt;
   }
   // Instruction files whose deletion an earlier run never reached hold the user's documents.
   claude::nettoyer_consignes(dossier);
@@ -223,14 +223,29 @@ ParametresCompatibles compatibles() {
   return lecture ? (*lecture)() : ParametresCompatibles{};
 }
 
+namespace {
+
+bool cle_api_presente() {
+  auto& etat = reglages();
+  {
+    std::lock_guard garde(etat.verrou);
+    if (etat.cle_api_presente) return *etat.cle_api_presente;
+  }
+  const auto cle = lire_cle(COFFRE_API);
+  const bool presente = cle && !cle->empty();
+  std::lock_guard garde(etat.verrou);
+  etat.cle_api_presente = presente;
+  return presente;
+}
+
+}  // namespace
+
 bool moteur_configure() {
   switch (moteur_actif()) {
     case Moteur::aucun:
       return false;
-    case Moteur::api: {
-      const auto cle = cle_api();
-      return cle && !cle->empty();
-    }
+    case Moteur::api:
+      return cle_api_presente();
     case Moteur::compatible: {
       const auto parametres = compatibles();
       return !parametres.url.empty() && !parametres.modele.empty();
@@ -244,6 +259,11 @@ bool moteur_configure() {
 bool recherche_disponible() {
   const Moteur moteur = moteur_actif();
   return moteur == Moteur::claude_code || moteur == Moteur::api;
+}
+
+std::string nom_ia() {
+  const Moteur actif = moteur_actif();
+  return actif == Moteur::claude_code || actif == Moteur::api ? "Claude" : "L'IA";
 }
 
 std::optional<std::filesystem::path> chemin_claude() {
@@ -271,6 +291,9 @@ std::optional<std::string> cle_compatible() {
 
 void enregistrer_cle_api(std::string_view cle) {
   enregistrer_cle(COFFRE_API, cle);
+  auto& etat = reglages();
+  std::lock_guard garde(etat.verrou);
+  etat.cle_api_presente = !cle.empty();
 }
 
 void enregistrer_cle_compatible(std::string_view cle) {

@@ -60,8 +60,13 @@ void configurer(std::string_view moteur, std::filesystem::path dossier_cache,
 Moteur moteur_actif();
 std::filesystem::path dossier_cache();
 ParametresCompatibles compatibles();
+/// Whether the active engine can be used now. The presence of the Anthropic key is asked of
+/// the credential store when the engine is configured, and follows the keys stored here.
 bool moteur_configure();
 bool recherche_disponible();
+/// The AI's name in status lines: "Claude" for the engines that are Claude, else "L'IA".
+/// Read afresh at each call, so that a change of engine shows at the next line.
+std::string nom_ia();
 
 /// The Claude Code executable: on the search path's absolute entries, else the platform's
 /// usual places; none when absent.

@@ -1,12 +1,11 @@
 #include "moteurs/usage.hpp"
 
-#include <fmt/format.h>
-#include <charconv>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 #include "moteurs/config.hpp"
+#include "socle/arrondi.hpp"
 
 namespace moteurs {
 namespace {
@@ -46,14 +45,6 @@ std::optional<double> tarif(std::string_view alias, const Compteurs& usage) {
            static_cast<double>(usage.recherches) * PRIX_RECHERCHE;
   }
   return std::nullopt;
-}
-
-/// Rounded to 5 decimal places from the number's exact value, as the interpreter's round does.
-double arrondi(double valeur) {
-  const std::string texte = fmt::format("{:.5f}", valeur);
-  double resultat = valeur;
-  std::from_chars(texte.data(), texte.data() + texte.size(), resultat);
-  return resultat;
 }
 
 }  // namespace
@@ -104,7 +95,7 @@ void rapporter(std::string_view fonction, Moteur moteur, const std::optional<std
   enregistrement["cache_ecrit"] = usage.cache_ecrit;
   enregistrement["cache_lu"] = usage.cache_lu;
   enregistrement["recherches"] = usage.recherches;
-  enregistrement["cout_usd"] = cout ? socle::Json(arrondi(*cout)) : socle::Json();
+  enregistrement["cout_usd"] = cout ? socle::Json(socle::arrondi(*cout, 5)) : socle::Json();
   try {
     (*rappel)(enregistrement);
   } catch (...) {

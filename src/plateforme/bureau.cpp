@@ -22,5 +22,14 @@ ZoneDeTravail zone_de_travail() {
 void arrondir_fenetre(const hote::Objet& fenetre) {
   route::arrondir_fenetre(fenetre);
 }
+void poser_icone(const hote::Objet& fenetre, const std::filesystem::path& icone) {
+  route::poser_icone(fenetre, icone);
+}
+std::optional<FenetreSysteme> fenetre_principale(const hote::Objet& fenetre) {
+  return route::fenetre_principale(fenetre);
+}
+bool fenetre_minimisee(const FenetreSysteme& fenetre) {
+  return route::fenetre_minimisee(fenetre);
+}
 
 }  // namespace plateforme

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,5 +55,19 @@ int largeur_ecran();
 ZoneDeTravail zone_de_travail();
 /// Asks for rounded corners on a window of the window toolkit; never fails.
 void arrondir_fenetre(const hote::Objet& fenetre);
+
+/// The main window as the system knows it: its handle, found by its title, on Windows; the
+/// toolkit's own native window elsewhere.
+struct FenetreSysteme {
+  std::int64_t poignee = 0;
+  hote::Objet natif;
+};
+/// Gives a window of the window toolkit the icon in `icone`, on the window's own thread;
+/// returns once it has it. Whatever fails is raised.
+void poser_icone(const hote::Objet& fenetre, const std::filesystem::path& icone);
+/// The main window (`fenetre`, the toolkit's); none while the system does not show it yet.
+std::optional<FenetreSysteme> fenetre_principale(const hote::Objet& fenetre);
+/// Whether the window is minimised, as the system tells it.
+bool fenetre_minimisee(const FenetreSysteme& fenetre);
 
 }  // namespace plateforme

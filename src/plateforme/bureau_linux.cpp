@@ -9,6 +9,7 @@
 #include "hote/ecran.hpp"
 #include "hote/environnement.hpp"
 #include "hote/glib.hpp"
+#include "hote/gtk.hpp"
 #include "hote/processus.hpp"
 #include "hote/verrou_fichier.hpp"
 #include "plateforme/route_linux.hpp"
@@ -115,5 +116,21 @@ ZoneDeTravail zone_de_travail() {
 
 // Window managers on Linux draw corners their own way.
 void arrondir_fenetre(const hote::Objet&) {}
+
+void poser_icone(const hote::Objet& fenetre, const std::filesystem::path& icone) {
+  const auto natif = hote::gtk::fenetre_native(fenetre);
+  if (!natif) throw std::runtime_error("la fenêtre n'a pas encore de fenêtre GTK");
+  hote::gtk::poser_icone(*natif, icone);
+}
+
+std::optional<FenetreSysteme> fenetre_principale(const hote::Objet& fenetre) {
+  auto natif = hote::gtk::fenetre_native(fenetre);
+  if (!natif) return std::nullopt;
+  return FenetreSysteme{0, std::move(*natif)};
+}
+
+bool fenetre_minimisee(const FenetreSysteme& fenetre) {
+  return hote::gtk::iconifiee(fenetre.natif);
+}
 
 }  // namespace plateforme::route_linux

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <exception>
 
+#include "hote/dotnet.hpp"
 #include "hote/windows.hpp"
 #include "plateforme/route_windows.hpp"
+#include "socle/fichiers.hpp"
 
 namespace plateforme::route_windows {
 
@@ -72,6 +74,21 @@ void arrondir_fenetre(const hote::Objet& fenetre) {
                                 COINS_RONDS);
   } catch (const std::exception&) {
   }
+}
+
+void poser_icone(const hote::Objet& fenetre, const std::filesystem::path& icone) {
+  hote::dotnet::poser_icone(fenetre, socle::texte_du_chemin(std::filesystem::absolute(icone)));
+}
+
+std::optional<FenetreSysteme> fenetre_principale(const hote::Objet&) {
+  // The toolkit's window is looked for as the system lists it, by its exact title.
+  const std::int64_t poignee = hote::windows::trouver_fenetre(NOM_APPLI);
+  if (poignee == 0) return std::nullopt;
+  return FenetreSysteme{poignee, {}};
+}
+
+bool fenetre_minimisee(const FenetreSysteme& fenetre) {
+  return hote::windows::est_iconique(fenetre.poignee);
 }
 
 }  // namespace plateforme::route_windows

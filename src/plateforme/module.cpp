@@ -20,6 +20,7 @@ NB_MODULE(plateforme, module) {
   plateforme::enregistrer_bureau(
       module,
       {plateforme::ouvrir, plateforme::une_seule_instance, plateforme::identite_appli,
-       plateforme::largeur_ecran, plateforme::zone_de_travail, plateforme::arrondir_fenetre});
+       plateforme::largeur_ecran, plateforme::zone_de_travail, plateforme::arrondir_fenetre,
+       plateforme::poser_icone, plateforme::fenetre_principale, plateforme::fenetre_minimisee});
   plateforme::enregistrer_route_windows(module);
 }

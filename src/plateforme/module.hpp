@@ -27,6 +27,9 @@ struct RouteBureau {
   int (*largeur_ecran)();
   ZoneDeTravail (*zone_de_travail)();
   void (*arrondir_fenetre)(const hote::Objet&);
+  void (*poser_icone)(const hote::Objet&, const std::filesystem::path&);
+  std::optional<FenetreSysteme> (*fenetre_principale)(const hote::Objet&);
+  bool (*fenetre_minimisee)(const FenetreSysteme&);
 };
 void enregistrer_bureau(nb::module_& module, const RouteBureau& route);
 

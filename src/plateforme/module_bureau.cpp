@@ -1,3 +1,5 @@
+#include <nanobind/stl/filesystem.h>
+#include <nanobind/stl/optional.h>
 #include <nanobind/stl/tuple.h>
 
 #include <system_error>
@@ -61,6 +63,26 @@ void enregistrer_bureau(nb::module_& module, const RouteBureau& route) {
         const hote::Objet objet = hote::depuis_python_objet(fenetre);
         nb::gil_scoped_release sans;
         f(objet);
+      },
+      nb::arg("fenetre"));
+  // Tests: the window services that start-up uses, each found afresh.
+  module.def(
+      "_poser_icone",
+      [f = route.poser_icone](nb::handle fenetre, const std::filesystem::path& icone) {
+        const hote::Objet objet = hote::depuis_python_objet(fenetre);
+        nb::gil_scoped_release sans;
+        f(objet, icone);
+      },
+      nb::arg("fenetre"), nb::arg("icone"));
+  module.def(
+      "_fenetre_minimisee",
+      [trouver = route.fenetre_principale,
+       minimisee = route.fenetre_minimisee](nb::handle fenetre) -> std::optional<bool> {
+        const hote::Objet objet = hote::depuis_python_objet(fenetre);
+        nb::gil_scoped_release sans;
+        const auto systeme = trouver(objet);
+        if (!systeme) return std::nullopt;
+        return minimisee(*systeme);
       },
       nb::arg("fenetre"));
 }

@@ -22,5 +22,8 @@ void identite_appli();
 int largeur_ecran();
 ZoneDeTravail zone_de_travail();
 void arrondir_fenetre(const hote::Objet& fenetre);
+void poser_icone(const hote::Objet& fenetre, const std::filesystem::path& icone);
+std::optional<FenetreSysteme> fenetre_principale(const hote::Objet& fenetre);
+bool fenetre_minimisee(const FenetreSysteme& fenetre);
 
 }  // namespace plateforme::route_linux

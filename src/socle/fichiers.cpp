@@ -66,6 +66,17 @@ std::string lire_texte(const std::filesystem::path& fichier) {
   return sortie;
 }
 
+std::string fins_de_ligne_du_systeme(std::string texte) {
+#ifdef _WIN32
+  std::string converti;
+  converti.reserve(texte.size());
+  for (char c : texte) c == '\n' ? converti += "\r\n" : converti += c;
+  return converti;
+#else
+  return texte;
+#endif
+}
+
 void remplacer_fichier(const std::filesystem::path& fichier, std::string_view contenu) {
   static std::atomic<unsigned> compteur{0};
   std::error_code erreur;

@@ -32,5 +32,8 @@ std::string lire_texte(const std::filesystem::path& fichier);
 /// Replaces the file whole: the content is written beside it and renamed over it, so that a
 /// reader sees the old file or the new one, never half of one. Creates missing parent folders.
 void remplacer_fichier(const std::filesystem::path& fichier, std::string_view contenu);
+/// `texte` with the system's line ends, as a file opened in text mode writes it: CR LF on
+/// Windows, unchanged elsewhere.
+std::string fins_de_ligne_du_systeme(std::string texte);
 
 }  // namespace socle

@@ -28,6 +28,10 @@ Date Horloge::date() {
   return std::chrono::system_clock::now();
 }
 
+double Horloge::secondes() {
+  return std::chrono::duration<double>(date().time_since_epoch()).count();
+}
+
 bool Horloge::dormir(Duree duree, std::stop_token arret) {
   std::mutex verrou;
   std::condition_variable_any cv;

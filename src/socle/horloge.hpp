@@ -32,6 +32,8 @@ class Horloge {
  public:
   static Instant maintenant();
   static Date date();
+  /// The wall clock in seconds since the epoch, as the interpreter's `time.time()` reads it.
+  static double secondes();
 
   /// Sleeps for `duree`; returns false when `arret` was requested first.
   static bool dormir(Duree duree, std::stop_token arret = {});

@@ -39,6 +39,7 @@ FONCTIONS = {
     "kernel32": {"CreateMutexW": 0x1A4, "GetLastError": 0},
     "user32": {
         "FindWindowW": 0,
+        "IsIconic": 0,
         "ShowWindow": 1,
         "SetForegroundWindow": 1,
         "GetSystemMetrics": 1920,

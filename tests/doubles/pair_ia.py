@@ -63,6 +63,7 @@ class Gestionnaire(Enregistreur):
             self.wfile.flush()
         except OSError:
             raise _Raccroche from None
+        self.pair._noter_ecriture(donnees)
 
     def _repondre(self, reponse: Reponse) -> None:
         if reponse.brut is not None:
@@ -103,6 +104,7 @@ class PairIA(PairHttp):
 
     def __init__(self, *reponses: Reponse, defaut: Reponse | None = None):
         self._fermetures = 0
+        self._ecritures: list[tuple[float, bytes]] = []
         super().__init__(*reponses, defaut=defaut or erreur(500, "pas de réponse prévue"))
 
     @property
@@ -115,6 +117,16 @@ class PairIA(PairHttp):
         with self._verrou:
             if not self._verrou.wait_for(lambda: self._fermetures >= nombre, delai):
                 raise AssertionError(f"pas de {nombre} fermeture(s) en {delai} s")
+
+    @property
+    def ecritures(self) -> list[tuple[float, bytes]]:
+        """Each piece of answer written, with the `time.perf_counter()` at which it was sent."""
+        with self._verrou:
+            return list(self._ecritures)
+
+    def _noter_ecriture(self, donnees: bytes) -> None:
+        with self._verrou:
+            self._ecritures.append((time.perf_counter(), donnees))
 
     def _noter_fermeture(self) -> None:
         with self._verrou:

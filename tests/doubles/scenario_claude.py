@@ -136,10 +136,11 @@ class OutilClaude:
 
     def journal(self, quoi: str | None = None) -> list[dict]:
         try:
-            lignes = (self.dossier / "journal.jsonl").read_text(encoding="utf-8").splitlines()
+            octets = (self.dossier / "journal.jsonl").read_bytes()
         except FileNotFoundError:
             return []
-        notes = [json.loads(ligne) for ligne in lignes]
+        # The program may be halfway through a long line: only whole lines are read.
+        notes = [json.loads(ligne) for ligne in octets.split(b"\n")[:-1]]
         return [note for note in notes if quoi is None or note["quoi"] == quoi]
 
     def attendre(self, quoi: str, nombre: int = 1, delai: float = 10.0) -> list[dict]:

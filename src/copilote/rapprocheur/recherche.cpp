@@ -1,13 +1,11 @@
 #include "copilote/rapprocheur/recherche.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
-#include <charconv>
 #include <numeric>
 
 #include "analyse/mots.hpp"
 #include "analyse/reperes.hpp"
+#include "socle/arrondi.hpp"
 #include "socle/texte.hpp"
 
 namespace copilote {
@@ -91,13 +89,6 @@ std::vector<std::string> reperes_de(const std::vector<const PhraseNotee*>& phras
 
 }  // namespace
 
-double arrondi(double score) {
-  const std::string texte = fmt::format("{:.2f}", score);
-  double valeur = 0;
-  std::from_chars(texte.data(), texte.data() + texte.size(), valeur);
-  return valeur;
-}
-
 std::optional<Entree> meilleure(const std::vector<Entree>& entrees,
                                 const std::vector<std::vector<std::string>>& intentions,
                                 const Matrice& vecteurs,
@@ -107,7 +98,7 @@ std::optional<Entree> meilleure(const std::vector<Entree>& entrees,
   const std::vector<double> scores = par_proprietaire(vecteurs, proprietaires, entrees.size(), v);
   auto retenir = [&](std::size_t i) {
     Entree copie = entrees[i];
-    copie.score = arrondi(scores[i]);
+    copie.score = socle::arrondi(scores[i], 2);
     return copie;
   };
   const std::vector<std::string> voulues =
@@ -149,7 +140,7 @@ std::optional<PassageNote> passage(const Index& index, std::span<const float> v,
                        (scores[m] >= SEUIL_PASSAGE_MOT_UNIQUE && uniques[m] >= 1);
   if (!accepte) return std::nullopt;
   const Passage& choisi = index.passages[m];
-  return PassageNote{choisi.document, choisi.titre, choisi.texte, arrondi(scores[m])};
+  return PassageNote{choisi.document, choisi.titre, choisi.texte, socle::arrondi(scores[m], 2)};
 }
 
 std::vector<Passage> extraits(const Index& index, std::span<const float> v, std::string_view texte,
@@ -226,7 +217,7 @@ std::vector<PhraseNotee> phrases(const Index& index, std::span<const float> v,
   std::sort(retenues.begin(), retenues.end());
   std::vector<PhraseNotee> sortie;
   for (std::size_t i : retenues)
-    sortie.push_back({index.phrases[i], arrondi(scores[i]), communs[i]});
+    sortie.push_back({index.phrases[i], socle::arrondi(scores[i], 2), communs[i]});
   return sortie;
 }
 
@@ -244,7 +235,7 @@ std::optional<Entree> type(const Index& index, std::span<const float> v, std::st
     if (!partage) return std::nullopt;
   }
   Entree copie = index.types[meilleur];
-  copie.score = arrondi(premier);
+  copie.score = socle::arrondi(premier, 2);
   return copie;
 }
 

@@ -13,9 +13,6 @@
 /// by the caller, and changes nothing: any number of threads may ask at once.
 namespace copilote {
 
-/// The score stored in a result: the nearest multiple of 0.01, an exact tie to the even digit.
-double arrondi(double score);
-
 /// The best prepared answer for `v`: one that shares an intent of `texte` from 0.4 on, else
 /// the best by a sufficient lead; a copy with its rounded score, or nothing.
 std::optional<Entree> meilleure(const std::vector<Entree>& entrees,

@@ -21,17 +21,6 @@ namespace {
 constexpr std::size_t LONGUEUR_REPONSE = 400;
 constexpr std::string_view FICHIER_CACHE = "fiches.json";
 
-#ifdef _WIN32
-constexpr std::string_view FIN_DE_LIGNE = "\r\n";
-#else
-constexpr std::string_view FIN_DE_LIGNE = "\n";
-#endif
-
-std::string nom_ia() {
-  const moteurs::Moteur actif = moteurs::moteur_actif();
-  return actif == moteurs::Moteur::claude_code || actif == moteurs::Moteur::api ? "Claude" : "L'IA";
-}
-
 /// The texts of a list; anything else the AI or a file may hold gives none.
 std::vector<std::string> textes_de(const socle::Json& valeur) {
   std::vector<std::string> textes;
@@ -170,7 +159,8 @@ std::vector<Entree> enrichir_preparees(const std::vector<Entree>& entrees,
   }
 
   if (!manquantes.empty() && moteurs::moteur_configure()) {
-    sur_statut(fmt::format("{} prépare {} nouvelle(s) fiche(s)…", nom_ia(), manquantes.size()));
+    sur_statut(
+        fmt::format("{} prépare {} nouvelle(s) fiche(s)…", moteurs::nom_ia(), manquantes.size()));
     std::vector<Variantes> ecrites;
     try {
       ecrites = variantes_par_ia(manquantes);
@@ -180,12 +170,8 @@ std::vector<Entree> enrichir_preparees(const std::vector<Entree>& entrees,
     for (std::size_t i = 0; i < ecrites.size() && i < manquantes.size(); ++i)
       objet[cles_manquantes[i]] = en_json(ecrites[i]);
     try {
-      std::string texte = socle::ecrire_json(objet, {.retrait = 1, .ascii = false});
-      if (FIN_DE_LIGNE != "\n") {
-        std::string converti;
-        for (char c : texte) c == '\n' ? converti += FIN_DE_LIGNE : converti += c;
-        texte = std::move(converti);
-      }
+      const std::string texte = socle::fins_de_ligne_du_systeme(
+          socle::ecrire_json(objet, {.retrait = 1, .ascii = false}));
       std::filesystem::create_directory(cache);
       socle::remplacer_fichier(fichier, texte);
       for (const auto& ancien : anciens) {

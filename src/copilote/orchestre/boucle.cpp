@@ -1,0 +1,157 @@
+// The event loop: every pair of the queue is handled by its genre, counted, journaled, then
+// sent to the page as one call of its `recevoir`.
+#include <fmt/format.h>
+
+#include "beta/usage.hpp"
+#include "copilote/direct/lignes.hpp"
+#include "copilote/orchestre/divuzeda.hpp"
+#include "hote/trace.hpp"
+#include "moteurs/config.hpp"
+#include "socle/arrondi.hpp"
+#include "socle/horloge.hpp"
+
+namespace copilote {
+namespace {
+
+using socle::Json;
+
+void signaler(std::string_view lieu, const std::exception_ptr& erreur) {
+  hote::trace::imprimer(erreur);
+  const auto origine = hote::trace::origine(erreur);
+  beta::noter_erreur(lieu, origine.type, origine.fonction);
+}
+
+/// The loop's handling of the pairs of one exchange: `de` is the exchange the pair belongs to.
+class Traitement {
+ public:
+  Traitement(Divuzeda& d, std::optional<NumeroEchange> de)
+      : d_(d), de_(de), mode_(d.connaissance().actuel()->cle) {}
+
+  /// The value to send to the page, or none when the pair stays in the loop.
+  std::optional<Json> traiter(const std::string& genre, const Json& valeur) {
+    if (genre == "client") return d_.phrase_client(valeur.get<std::string>());
+    if (genre == "moi") return d_.phrase_moi(valeur.get<std::string>());
+    if (genre == "partiel") {
+      d_.montrer_direct(valeur.get<std::string>(), false);
+      d_.questions_en_direct(valeur.get<std::string>());
+      return valeur;
+    }
+    if (genre == "anticipation") {
+      d_.montrer_direct(valeur.get<std::string>(), false);
+      d_.questions_en_direct(valeur.get<std::string>(), true);
+      return std::nullopt;
+    }
+    if (genre == "direct") {
+      if (valeur.at("final") == true)
+        for (const Json& carte : valeur.at("cartes")) compter_carte(carte.at("genre"));
+      return std::nullopt;
+    }
+    if (genre == "question") {
+      d_.reponse().commencer(valeur.get<std::string>(), de_.value_or(d_.echange().numero()),
+                             socle::Horloge::secondes(), heure_locale());
+      return valeur;
+    }
+    if (genre == "latence") {
+      const double secondes = valeur.get<double>();
+      const bool a_demander = d_.reponse().noter_latence(secondes);
+      d_.echange().compter(a_demander ? Compte::demandes : Compte::ia, de_);
+      beta::noter("reponse_affichee", {{"source", a_demander ? "a_demander" : "ia"},
+                                       {"latence_s", socle::arrondi(secondes, 1)},
+                                       {"moteur", moteurs::cle_du_moteur(moteurs::moteur_actif())},
+                                       {"mode", mode_}});
+      return valeur;
+    }
+    if (genre == "fiche") {
+      compter_carte("fiche");
+      return valeur;
+    }
+    if (genre == "secours") {
+      d_.secours(valeur.get<std::string>());
+      return std::nullopt;
+    }
+    if (genre == "fin_tour") {
+      d_.fin_du_tour(valeur.at(0).get<Jeton>(), valeur.at(1).get<std::string>());
+      return std::nullopt;
+    }
+    if (genre == "passage") {
+      compter_carte("documents");
+      return valeur;
+    }
+    if (genre == "texte") {
+      d_.reponse().ajouter(valeur.get<std::string>());
+      return valeur;
+    }
+    if (genre == "fin") finir();
+    return valeur;
+  }
+
+ private:
+  void compter_carte(const Json& genre) {
+    if (genre == "fiche" || genre == "type") {
+      d_.echange().compter(Compte::fiches, de_);
+      beta::noter("reponse_affichee", {{"source", genre}, {"mode", mode_}});
+    } else if (genre == "documents") {
+      d_.echange().compter(Compte::documents, de_);
+      beta::noter("reponse_affichee",
+                  {{"source", "document"}, {"mode", mode_}, {"ia", moteurs::moteur_configure()}});
+    }
+  }
+
+  void finir() {
+    const auto finie = d_.reponse().finir();
+    if (!finie) return;
+    // An answer begun before its exchange closed is journaled there, or nowhere.
+    {
+      const AuNomDe pour(finie->echange);
+      d_.noter(finie->ligne);
+    }
+    // The answer was shown whatever becomes of it here, so its end still reaches the page.
+    try {
+      // The waiting answers are those of the open exchange's knowledge.
+      if (finie->echange == d_.echange().numero()) d_.apprendre(finie->titre, finie->texte);
+    } catch (...) {
+      signaler("apprendre", std::current_exception());
+    }
+  }
+
+  Divuzeda& d_;
+  std::optional<NumeroEchange> de_;
+  std::string mode_;
+};
+
+}  // namespace
+
+void Divuzeda::distribuer(std::stop_token arret) {
+  while (std::optional<Paire> paire = evenements_.prendre(arret)) {
+    try {
+      // What a handler journals or puts for this pair belongs to the pair's exchange.
+      const AuNomDe pour(paire->echange);
+      if (const auto valeur =
+              Traitement(*this, paire->echange).traiter(paire->genre, paire->valeur))
+        vers_js(paire->genre, *valeur);
+    } catch (...) {
+      signaler("boucle", std::current_exception());
+    }
+  }
+}
+
+void Divuzeda::lancer_boucle() {
+  lancer("boucle", [this](std::stop_token arret) { distribuer(arret); });
+}
+
+void Divuzeda::vers_js(const std::string& genre, const socle::Json& valeur) const {
+  try {
+    const auto page = fenetre();
+    if (!page) return;
+    page->evaluer_js(fmt::format("recevoir({}, {})", socle::ecrire_json(genre),
+                                 socle::ecrire_json(valeur, {.ascii = false})));
+  } catch (...) {
+    // A page that is gone, or not there yet, receives nothing.
+  }
+}
+
+void Divuzeda::vers_js_plus_tard(std::string genre, socle::Json valeur) {
+  evenements_.mettre(std::move(genre), std::move(valeur));
+}
+
+}  // namespace copilote

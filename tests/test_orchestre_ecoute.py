@@ -1,0 +1,107 @@
+"""Listening on and off: the state word, the status texts, the prompter's start and renewal,
+the captures and the start of the exchange."""
+
+import pytest
+
+import copilote
+from doubles.orchestre import orchestre  # noqa: F401
+from doubles.orchestre import vider_la_file
+from doubles.scenario_claude import OutilClaude, reponse
+
+VEILLE = "En veille : rien n'est écouté ni envoyé"
+PAUSE = "En pause : rien n'est écouté ni envoyé"
+
+
+def visibles(paires):
+    return [(g, v) for g, v in paires if g in ("statut", "ecoute", "erreur")]
+
+
+@pytest.mark.parametrize("mode, le", [("commercial", "le client"), ("recrutement", "le candidat")])
+def test_sans_ia(orchestre, mode, le):
+    d = orchestre(mode=mode, reglages={"micro": False})
+    vider_la_file(d)
+    d.activer_ecoute(True)
+    assert visibles(vider_la_file(d)) == [
+        ("statut", f"Prêt, sans IA : j'écoute {le}"),
+        ("ecoute", "ecoute"),
+    ]
+    assert (d.ecoute.actif, d.micro.actif) == (True, False)  # the microphone is not wanted
+    assert not d.souffleur_demarre and d.compteurs["debut"] is not None
+
+    debut, mots = d.debut_ecoute, d.mots_au_debut
+    d.mots_dits = 7
+    d.activer_ecoute(True)  # again while on: the period goes on
+    assert (d.debut_ecoute, d.mots_au_debut) == (debut, mots)
+    assert visibles(vider_la_file(d))[-1] == ("ecoute", "ecoute")
+
+    d.activer_ecoute(False)
+    assert visibles(vider_la_file(d)) == [("statut", VEILLE), ("ecoute", "veille")]
+    assert (d.ecoute.actif, d.micro.actif, d.ecoute_active) == (False, False, False)
+
+    d.journal.write_text("=== Entretien ===\n", encoding="utf-8")
+    d.activer_ecoute(False)  # off again: the same, now paused
+    assert visibles(vider_la_file(d)) == [("statut", PAUSE), ("ecoute", "pause")]
+    assert d.etat_ecoute() == "pause"
+
+
+def test_micro_suit_le_reglage(orchestre):
+    d = orchestre()
+    d.activer_ecoute(True)
+    assert (d.ecoute.actif, d.micro.actif) == (True, True)
+
+
+def test_debut_de_l_echange_une_seule_fois(orchestre):
+    d = orchestre()
+    d.activer_ecoute(True)
+    debut = d.compteurs["debut"]
+    assert debut == pytest.approx(copilote._maintenant(), abs=5)
+    d.activer_ecoute(False)
+    d.activer_ecoute(True)
+    assert d.compteurs["debut"] == debut
+    assert d.derniere_parole >= debut
+
+
+@pytest.fixture
+def outil(tmp_path):
+    outil = OutilClaude(tmp_path / "claude")
+    # The warm-up answer waits, so that the prompter has not said it is ready.
+    outil.scenario(tours=[reponse("Bonjour", ".", attente="echauffement")])
+    yield outil
+    outil.liberer("echauffement")
+
+
+def test_avec_ia_le_souffleur_demarre_puis_se_renouvelle(orchestre, outil):
+    d = orchestre(outil=outil)
+    vider_la_file(d)
+    d.activer_ecoute(True)
+    assert d.souffleur_demarre and not d.session_a_renouveler
+    assert [
+        p for p in visibles(vider_la_file(d)) if p[0] != "statut" or p[1].startswith("Prêt")
+    ] == [("ecoute", "ecoute")]
+
+    d.traiter_question("Quel est votre tarif pour dix personnes ?")
+    assert d.envoi_en_direct is not None
+    d.activer_ecoute(False)
+    assert d.envoi_en_direct is None  # a live question whose sentence never ended is dropped
+    vider_la_file(d)
+    d.activer_ecoute(True)  # running, nothing to renew: this operation says it is ready
+    assert ("statut", "Prêt : j'écoute le client") in visibles(vider_la_file(d))
+
+    d.activer_ecoute(False)
+    d.nouvel_echange()  # closed while listening is off: the next activation renews
+    assert d.session_a_renouveler and d.compteurs["debut"] is None
+    vider_la_file(d)
+    d.activer_ecoute(True)
+    assert not d.session_a_renouveler and d.compteurs["debut"] is not None
+    assert not [v for g, v in vider_la_file(d) if g == "statut" and v.startswith("Prêt")]
+
+
+def test_souffleur_deja_lance_par_une_question(orchestre, outil):
+    # A question typed before listening starts the prompter; switching on then finds it ready.
+    d = orchestre(outil=outil)
+    d.envoyer("Quel est votre tarif pour dix personnes ?")
+    assert d.souffleur_demarre and d.ecoute_active is False
+    vider_la_file(d)
+    d.activer_ecoute(True)
+    assert d.souffleur_demarre
+    assert ("statut", "Prêt : j'écoute le client") in visibles(vider_la_file(d))

@@ -1,0 +1,100 @@
+"""The sound watcher: the level meter, the automatic standby and the silence warning, one round
+at a time on the simulated clock."""
+
+import pytest
+
+import copilote
+from doubles.orchestre import orchestre  # noqa: F401
+from doubles.orchestre import vider_la_file
+
+
+@pytest.fixture
+def horloge():
+    copilote._horloge_simulee()
+    yield copilote._avancer
+    copilote._horloge_reelle()
+
+
+def valeurs(paires, genre):
+    return [v for g, v in paires if g == genre]
+
+
+@pytest.mark.parametrize(
+    "niveau, en_voix, age, etat, mesure",
+    [
+        (0.01, False, 0.1, "son", 0.44),  # -40 dB
+        (0.1, False, 0.1, "son", 0.89),
+        (0.5, True, 0.1, "voix", 1.0),  # limited
+        (0.0, False, 0.1, "silence", 0.0),  # the floor gives -120 dB
+        (0.002, False, 0.1, "silence", 0.13),  # the threshold is strict
+        (0.5, True, 0.5, "silence", 0),  # no block for half a second
+    ],
+)
+def test_niveau_du_son(orchestre, horloge, niveau, en_voix, age, etat, mesure):
+    d = orchestre()
+    d.ecoute.niveau, d.ecoute.en_voix = niveau, en_voix
+    d.ecoute.dernier_son = copilote._maintenant() - age
+    vider_la_file(d)
+    d._surveiller_son_une_fois()
+    (son,) = valeurs(vider_la_file(d), "son")
+    assert list(son) == ["etat", "niveau"]
+    assert son == {"etat": etat, "niveau": mesure}
+    assert type(son["niveau"]) is type(mesure)
+
+
+def test_veille_automatique(orchestre, horloge):
+    d = orchestre()
+    d.activer_ecoute(True)
+    d.derniere_parole = copilote._maintenant() - 899.9
+    vider_la_file(d)
+    d._surveiller_son_une_fois()
+    assert d.ecoute_active and valeurs(vider_la_file(d), "veille_auto") == []
+    horloge(0.2)
+    d._surveiller_son_une_fois()
+    paires = vider_la_file(d)
+    assert not d.ecoute_active and not d.ecoute.actif
+    assert valeurs(paires, "veille_auto") == [15]
+    assert valeurs(paires, "ecoute") == ["veille"]
+    # Off stays off: nothing more than the meter.
+    horloge(1000)
+    d._surveiller_son_une_fois()
+    assert {g for g, _ in vider_la_file(d)} == {"son"}
+
+
+@pytest.mark.parametrize(
+    "mots, simulation, phrase_lui, alertes, ensuite",
+    [
+        (15, None, False, 1, 1),
+        (14, None, False, 0, 0),
+        (15, {"question": 1}, False, 0, 0),  # a training call
+        (15, {}, False, 1, 1),  # an empty record is no training call
+        (15, None, True, 0, 1),  # the other party spoke in the first period only
+    ],
+)
+def test_alerte_silence(orchestre, horloge, mots, simulation, phrase_lui, alertes, ensuite):
+    d = orchestre(mode="recrutement")
+    d.mots_dits = 100
+    d.activer_ecoute(True)
+    d.mots_dits = 100 + mots
+    d.simulation = simulation
+    if phrase_lui:
+        horloge(5)
+        d.derniere_phrase_lui = copilote._maintenant()
+    vider_la_file(d)
+    horloge(40)
+    d._surveiller_son_une_fois()
+    assert valeurs(vider_la_file(d), "silence_lui") == []  # 40 s is not more than 40 s
+    horloge(1)
+    for _ in range(3):
+        d._surveiller_son_une_fois()
+    assert valeurs(vider_la_file(d), "silence_lui") == ["le candidat"] * alertes
+    # Switching on again while on keeps the period; a new period may warn again.
+    d.activer_ecoute(True)
+    d._surveiller_son_une_fois()
+    assert valeurs(vider_la_file(d), "silence_lui") == []
+    d.activer_ecoute(False)
+    d.activer_ecoute(True)
+    d.mots_dits += mots
+    horloge(41)
+    d._surveiller_son_une_fois()
+    assert valeurs(vider_la_file(d), "silence_lui") == ["le candidat"] * ensuite
