@@ -188,9 +188,9 @@ class Divuzeda {
   std::unique_ptr<parole::Ecoute> ecoute_;
   std::unique_ptr<parole::Transcription> transcription_moi_;
   std::unique_ptr<parole::Ecoute> micro_;
-  std::vector<socle::Fil> fils_;  ///< the watchers, the loop, the end-of-turn timers
+  std::vector<socle::Fil> fils_;  ///< the watchers and the loop
+  Minuteur minuteur_;             ///< the end-of-turn checks
 
-  // ---- private members, one section per subject (add yours in your own section) ----------
   // construction, start-up, listening, sound watcher
   bool stats_permises_ = false;
   double ouverture_ = 0.0;
@@ -212,13 +212,6 @@ class Divuzeda {
   /// Makes a mode snapshot current, with its instructions, vocabulary and a new matcher.
   void installer(std::shared_ptr<const ModeCourant> courant, Vocabulaire vocabulaire,
                  std::string instructions);
-
-  // the event loop and the exchange
-
-  // the live road
-  Minuteur minuteur_;  ///< the end-of-turn checks
-
-  // requests to the prompter
 };
 
 /// Stops every orchestrator still alive (the module's exit hook).
