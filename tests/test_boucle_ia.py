@@ -3,23 +3,16 @@ journal and the usage ledger, and the exchange it belongs to."""
 
 import json
 import re
-import time
 
 import pytest
-
-import copilote
+from doubles.attente import attendre
 from doubles.orchestre import orchestre  # noqa: F401
 from doubles.scenario_claude import OutilClaude, reponse
 
+import copilote
+
 QUESTION = "Quel est votre délai de livraison ?"
 DEBUT = "Nous livrons sous deux jours ouvrés partout en France"
-
-
-def attendre(condition, delai=10.0):
-    fin = time.monotonic() + delai
-    while not condition():
-        assert time.monotonic() < fin, "la condition n'est pas venue"
-        time.sleep(0.005)
 
 
 def releves():

@@ -9,12 +9,13 @@ import time
 
 import keyring
 import pytest
+from doubles.attente import attendre
+from doubles.pair_ia import PairIA, messages_sse
+from doubles.scenario_claude import OutilClaude, bloc_texte, processus_termine, recherche, resultat
 
 import beta
 import copilote
 import moteurs
-from doubles.pair_ia import PairIA, messages_sse
-from doubles.scenario_claude import OutilClaude, bloc_texte, processus_termine, recherche, resultat
 
 CONNEXION = ("statut", "Connexion à Claude…")
 PRET = ("statut", "Prêt : j'écoute le client")
@@ -24,13 +25,6 @@ ARRETE = "Claude Code s'est arrêté, il sera relancé à la prochaine question.
 AUCUNE_IA = "Aucune IA connectée."
 RELAIS = " Tes fiches et tes documents prennent le relais."
 RECHERCHE = object()
-
-
-def attendre(condition, delai=10.0):
-    fin = time.monotonic() + delai
-    while not condition():
-        assert time.monotonic() < fin, "la condition n'est pas venue"
-        time.sleep(0.005)
 
 
 def tour(*morceaux, attente=None):

@@ -29,7 +29,11 @@ Date Horloge::date() {
 }
 
 double Horloge::secondes() {
-  return std::chrono::duration<double>(date().time_since_epoch()).count();
+  return secondes(date());
+}
+
+double Horloge::secondes(Date quand) {
+  return std::chrono::duration<double>(quand.time_since_epoch()).count();
 }
 
 bool Horloge::dormir(Duree duree, std::stop_token arret) {

@@ -34,6 +34,8 @@ class Horloge {
   static Date date();
   /// The wall clock in seconds since the epoch, as the interpreter's `time.time()` reads it.
   static double secondes();
+  /// `quand` in seconds since the epoch.
+  static double secondes(Date quand);
 
   /// Sleeps for `duree`; returns false when `arret` was requested first.
   static bool dormir(Duree duree, std::stop_token arret = {});

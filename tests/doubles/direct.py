@@ -12,21 +12,14 @@ asked, a loopback AI service that answers every request with RIEN.
 
 import pathlib
 import sys
-import time
 
 import pytest
 
 import copilote
+from doubles.attente import attendre
 from doubles.orchestre import orchestre  # noqa: F401  (the fixture that `direct` builds on)
 from doubles.pair_ia import PairIA, chat_sse
 from doubles.plongeur import Plongeur
-
-
-def attendre(condition, delai=10.0):
-    fin = time.monotonic() + delai
-    while not condition():
-        assert time.monotonic() < fin, "la condition n'est pas venue"
-        time.sleep(0.005)
 
 
 @pytest.fixture

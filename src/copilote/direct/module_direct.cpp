@@ -6,17 +6,12 @@
 #include <nanobind/stl/set.h>
 #include <nanobind/stl/vector.h>
 
-#include <chrono>
-
 #include "copilote/fiches/python.hpp"
 #include "copilote/orchestre/module_divuzeda.hpp"
+#include "socle/horloge.hpp"
 
 namespace copilote {
 namespace {
-
-double en_secondes(socle::Date date) {
-  return std::chrono::duration<double>(date.time_since_epoch()).count();
-}
 
 /// A state reader: the value is taken without the GIL, then converted.
 template <class Lire>
@@ -103,14 +98,14 @@ void lier_direct(ClasseDivuzeda& classe) {
       .def_prop_ro("posees", lecture([](Divuzeda& d) {
                      std::vector<std::pair<double, std::string>> posees;
                      for (auto& [quand, forme] : d.portillon().posees())
-                       posees.emplace_back(en_secondes(quand), std::move(forme));
+                       posees.emplace_back(socle::Horloge::secondes(quand), std::move(forme));
                      return posees;
                    }))
       .def_prop_ro("envoi_en_direct",
                    lecture([](Divuzeda& d) { return d.portillon().envoi_en_direct(); }))
       .def_prop_ro("tour", lecture([](Divuzeda& d) { return d.portillon().tour(); }))
       .def_prop_ro("derniere_incertaine", lecture([](Divuzeda& d) {
-                     return en_secondes(d.portillon().derniere_incertaine());
+                     return socle::Horloge::secondes(d.portillon().derniere_incertaine());
                    }))
       .def_prop_ro("grille_posees",
                    lecture([](Divuzeda& d) { return d.portillon().grille_posees(); }));

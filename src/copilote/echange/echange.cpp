@@ -16,7 +16,7 @@ void Divuzeda::noter(const std::string& texte) {
   const auto journal = echange_.journal_pour(AuNomDe::echange());
   if (!journal) return;
   const auto courant = connaissance_.actuel();
-  const Mode* m = mode(courant->cle);
+  const Mode* m = courant->mode;
   const std::string titre(m ? m->titre : "");
   std::string libelle;
   if (echange_.simulation())

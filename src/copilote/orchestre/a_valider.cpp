@@ -4,28 +4,10 @@
 
 #include "copilote/orchestre/reglages.hpp"
 #include "socle/fichiers.hpp"
-#include "socle/texte.hpp"
 
 namespace copilote {
-namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view BOM = "\xEF\xBB\xBF";
-
-/// The list a file holds; none when it holds no JSON list in UTF-8.
-std::optional<socle::Json> liste_du_fichier(std::string octets) {
-  if (octets.starts_with(BOM)) octets.erase(0, BOM.size());
-  if (!socle::est_utf8_valide(octets)) return std::nullopt;
-  try {
-    socle::Json lue = socle::lire_json(octets);
-    if (lue.is_array()) return lue;
-  } catch (const socle::ErreurJson&) {
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 socle::Json AValider::lire(const fs::path& dossier) const {
   // A reading may set a damaged file aside: done while another thread replaces the file, that
@@ -42,7 +24,8 @@ socle::Json AValider::lire_seul(const fs::path& dossier) const {
   } catch (const socle::ErreurFichierAbsent&) {
     return socle::Json::array();
   }
-  if (auto liste = liste_du_fichier(std::move(octets))) return *std::move(liste);
+  if (auto liste = json_du_fichier(std::move(octets)); liste && liste->is_array())
+    return *std::move(liste);
   mettre_de_cote(fichier);
   return socle::Json::array();
 }

@@ -127,7 +127,7 @@ void enregistrer_orchestre(nb::module_& module) {
             std::chrono::duration_cast<socle::Duree>(std::chrono::duration<double>(secondes)));
       },
       nb::arg("secondes"));
-  module.def("_maintenant", &socle::Horloge::secondes);
+  module.def("_maintenant", [] { return socle::Horloge::secondes(); });
 }
 
 void lier_orchestre(ClasseDivuzeda& classe) {

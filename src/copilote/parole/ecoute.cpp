@@ -26,10 +26,6 @@ constexpr std::size_t BLOCS_AVANT = static_cast<std::size_t>(0.3 / BLOC);
 constexpr std::size_t BLOCS_PARTIEL = static_cast<std::size_t>(PARTIEL_DUREE / BLOC);
 constexpr std::string_view RECONNEXION = "Son coupé : reconnexion à la sortie audio…";
 
-double maintenant() {
-  return std::chrono::duration<double>(socle::Horloge::date().time_since_epoch()).count();
-}
-
 std::mutex verrou_detecteur;
 
 }  // namespace
@@ -117,7 +113,7 @@ void Ecoute::ouvrir() {
   std::lock_guard garde(verrou_noms_);
   if (arretee_) return;
   const std::int64_t numero = ++generation;
-  ouverture = maintenant();
+  ouverture = socle::Horloge::secondes();
   std::erase_if(lecteurs_, [](Lecteur& l) {
     if (!*l.fini) return false;
     l.fil.arreter();
@@ -190,7 +186,7 @@ void Ecoute::garder_une_fois() {
   } catch (...) {
     return;  // the name cannot be read now: the next check will tell
   }
-  const double fige = maintenant() - std::max(dernier_son.load(), ouverture.load());
+  const double fige = socle::Horloge::secondes() - std::max(dernier_son.load(), ouverture.load());
   if (nom != sortie() || fige > GEL) {
     if (source_ == "micro") hote::sounddevice::reinitialiser();
     if (sur_statut_) sur_statut_(std::string(RECONNEXION));
@@ -203,7 +199,7 @@ void Ecoute::ajouter(const std::vector<float>& bloc) {
   for (const float x : bloc) carres += static_cast<double>(x) * static_cast<double>(x);
   const double rms = bloc.empty() ? 0.0 : std::sqrt(carres / static_cast<double>(bloc.size()));
   niveau = rms;
-  dernier_son = maintenant();
+  dernier_son = socle::Horloge::secondes();
   if (!actif) return;
   if (bloc.size() >= TAILLE_FENETRE) {
     fenetre_.assign(bloc.end() - static_cast<std::ptrdiff_t>(TAILLE_FENETRE), bloc.end());
@@ -219,7 +215,7 @@ void Ecoute::ajouter(const std::vector<float>& bloc) {
   if (en_voix) {
     morceaux_.push_back(bloc);
     if (voix) {
-      derniere_voix = maintenant();
+      derniere_voix = socle::Horloge::secondes();
       ++version_;
     }
     if (static_cast<double>(morceaux_.size()) * BLOC >= DUREE_MAX) couper();
@@ -229,7 +225,7 @@ void Ecoute::ajouter(const std::vector<float>& bloc) {
     ++version_;
     morceaux_.assign(avant_.begin(), avant_.end());
     morceaux_.push_back(bloc);
-    const double t = maintenant();
+    const double t = socle::Horloge::secondes();
     derniere_voix = t;
     dernier_partiel_ = t;
   } else {
@@ -257,7 +253,7 @@ socle::Duree Ecoute::attente_du_veilleur() {
   {
     std::lock_guard garde(verrou_);
     if (en_voix) {
-      const double silence = maintenant() - derniere_voix;
+      const double silence = socle::Horloge::secondes() - derniere_voix;
       for (const double seuil : {ANTICIPATION, SILENCE_FIN})
         if (seuil > silence && (seuil != ANTICIPATION || anticipee_ != version_))
           attente = std::min(attente, seuil - silence);
@@ -269,7 +265,7 @@ socle::Duree Ecoute::attente_du_veilleur() {
 void Ecoute::surveiller_une_fois() {
   std::lock_guard garde(verrou_);
   if (!en_voix) return;
-  const double t = maintenant();
+  const double t = socle::Horloge::secondes();
   const double silence = t - derniere_voix;
   if (silence >= SILENCE_FIN) {
     couper();
