@@ -115,6 +115,21 @@ nb::object matrice_de(const std::shared_ptr<const Index>& index, const Matrice I
 void enregistrer_rapprocheur(nb::module_& module) {
   module.attr("MODELE_SENS") = python::texte(MODELE_SENS);
 
+  // Tests: the bounds of a search over rows normalised here, against their exact products.
+  module.def(
+      "_encadrer",
+      [](nb::ndarray<const float, nb::ndim<2>, nb::c_contig, nb::device::cpu> lignes,
+         std::vector<float> requete) {
+        Matrice matrice;
+        matrice.lignes = lignes.shape(0);
+        matrice.colonnes = lignes.shape(1);
+        matrice.valeurs.assign(lignes.data(), lignes.data() + lignes.size());
+        matrice.normaliser();
+        const Matrice::Encadrement e = matrice.encadrer(requete);
+        return nb::make_tuple(e.bas, e.haut, matrice.produit(requete));
+      },
+      nb::arg("lignes"), nb::arg("requete"));
+
   module.def(
       "cle_fiche", [](nb::handle entree) { return cle_fiche(python::entree_de(entree)); },
       nb::arg("entree"));

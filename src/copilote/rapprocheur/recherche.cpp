@@ -1,6 +1,7 @@
 #include "copilote/rapprocheur/recherche.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "analyse/mots.hpp"
@@ -36,12 +37,29 @@ constexpr double SEUIL_TYPE_SEUL = 0.85;
 constexpr double SEUIL_GRILLE = 0.78;
 constexpr double SEUIL_GRILLE_MOT = 0.4;
 
-/// The best cosine of each record over the rows it owns; -1 for a record without a row.
+// Below this value, a card's score can neither meet either lead rule nor change its outcome
+// as a runner-up: each rule's threshold minus its lead is above it. A card that shares an
+// intent of the text counts from the lower intent threshold on.
+constexpr double PLANCHER_FICHE =
+    std::min(SEUIL_FICHE - ECART_FICHE, SEUIL_FICHE_NETTE - ECART_FICHE_NET);
+static_assert(SEUIL_INTENTION <= PLANCHER_FICHE);
+
+/// The best cosine of each record over the rows it owns; -1 for a record without a row. Exact
+/// for every record whose cosine may reach its floor (`planchers`, one per record, none:
+/// exact everywhere); below it, a value under that floor.
 std::vector<double> par_proprietaire(const Matrice& vecteurs,
                                      const std::vector<std::size_t>& proprietaires,
-                                     std::size_t nombre, std::span<const float> v) {
+                                     std::size_t nombre, std::span<const float> v,
+                                     const std::vector<double>& planchers = {}) {
   std::vector<double> meilleurs(nombre, -1.0);
-  const std::vector<double> cosinus = vecteurs.produit(v);
+  std::vector<double> cosinus;
+  if (planchers.empty()) {
+    cosinus = vecteurs.produit(v);
+  } else {
+    cosinus = std::move(vecteurs.encadrer(v).haut);
+    for (std::size_t k = 0; k < cosinus.size(); ++k)
+      if (cosinus[k] >= planchers[proprietaires[k]]) cosinus[k] = vecteurs.cosinus(k, v);
+  }
   for (std::size_t k = 0; k < cosinus.size(); ++k) {
     double& m = meilleurs[proprietaires[k]];
     m = std::max(m, cosinus[k]);
@@ -95,14 +113,18 @@ std::optional<Entree> meilleure(const std::vector<Entree>& entrees,
                                 const std::vector<std::size_t>& proprietaires,
                                 std::span<const float> v, std::string_view texte) {
   if (entrees.empty()) return std::nullopt;
-  const std::vector<double> scores = par_proprietaire(vecteurs, proprietaires, entrees.size(), v);
+  const std::vector<std::string> voulues =
+      texte.empty() ? std::vector<std::string>{} : intentions_de(texte);
+  std::vector<double> planchers(entrees.size(), PLANCHER_FICHE);
+  for (std::size_t i = 0; i < entrees.size(); ++i)
+    if (!voulues.empty() && partagent(intentions[i], voulues)) planchers[i] = SEUIL_INTENTION;
+  const std::vector<double> scores =
+      par_proprietaire(vecteurs, proprietaires, entrees.size(), v, planchers);
   auto retenir = [&](std::size_t i) {
     Entree copie = entrees[i];
     copie.score = socle::arrondi(scores[i], 2);
     return copie;
   };
-  const std::vector<std::string> voulues =
-      texte.empty() ? std::vector<std::string>{} : intentions_de(texte);
   if (!voulues.empty()) {
     std::optional<std::size_t> choisie;
     for (std::size_t i = 0; i < entrees.size(); ++i)
@@ -169,7 +191,6 @@ std::vector<PhraseNotee> phrases(const Index& index, std::span<const float> v,
                                  std::string_view texte, std::size_t nombre, bool strict) {
   const std::size_t n = index.phrases.size();
   if (n == 0) return {};
-  const std::vector<double> scores = index.vecteurs_phrases.produit(v);
   const std::string large = analyse::elargir(texte);
   std::vector<int> communs(n, 0), rares(n, 0);
   index.mots_phrases.compter(mots_distinctifs(large), communs,
@@ -178,14 +199,28 @@ std::vector<PhraseNotee> phrases(const Index& index, std::span<const float> v,
     return index.mots_entiers.frequence(mot) <= index.seuil_rares;
   });
   const bool entretien = index.mode == "entretien";
+  const auto total_de = [&](std::size_t k, double score) {
+    double total = score + 0.08 * std::min(communs[k], 2) + 0.25 * std::min(rares[k], 1);
+    if (entretien) total += 0.12 * index.dans_le_cv[k];
+    return total;
+  };
+  const std::size_t premiers = std::min(CANDIDATS_PHRASES, n);
+  // Only the candidates' scores are read below. The candidates are the best totals, and no
+  // sentence whose highest possible total is under the lowest sure total of the best few can
+  // be one of them: only the others are computed exactly.
+  auto [scores, haut] = index.vecteurs_phrases.encadrer(v);
+  std::vector<double> surs(n);
+  for (std::size_t k = 0; k < n; ++k) surs[k] = total_de(k, scores[k]);
+  std::nth_element(surs.begin(), surs.begin() + static_cast<std::ptrdiff_t>(premiers - 1),
+                   surs.end(), std::greater<>());
+  const double seuil = surs[premiers - 1];
   std::vector<double> total(n);
   for (std::size_t k = 0; k < n; ++k) {
-    total[k] = scores[k] + 0.08 * std::min(communs[k], 2) + 0.25 * std::min(rares[k], 1);
-    if (entretien) total[k] += 0.12 * index.dans_le_cv[k];
+    scores[k] = total_de(k, haut[k]) >= seuil ? index.vecteurs_phrases.cosinus(k, v) : haut[k];
+    total[k] = total_de(k, scores[k]);
   }
   std::vector<std::size_t> candidats(n);
   std::iota(candidats.begin(), candidats.end(), 0);
-  const std::size_t premiers = std::min(CANDIDATS_PHRASES, n);
   std::partial_sort(candidats.begin(), candidats.begin() + static_cast<std::ptrdiff_t>(premiers),
                     candidats.end(), [&](std::size_t a, std::size_t b) {
                       return total[a] != total[b] ? total[a] > total[b] : a < b;
@@ -216,8 +251,10 @@ std::vector<PhraseNotee> phrases(const Index& index, std::span<const float> v,
   }
   std::sort(retenues.begin(), retenues.end());
   std::vector<PhraseNotee> sortie;
+  // A whole section may hold sentences that were not candidates: their scores are bounds.
   for (std::size_t i : retenues)
-    sortie.push_back({index.phrases[i], socle::arrondi(scores[i], 2), communs[i]});
+    sortie.push_back(
+        {index.phrases[i], socle::arrondi(index.vecteurs_phrases.cosinus(i, v), 2), communs[i]});
   return sortie;
 }
 
