@@ -12,7 +12,7 @@ PAQUETS_DEBIAN=(
 	libportaudio2 libpulse0 libasound2-plugins pulseaudio pulseaudio-utils
 	libgirepository1.0-dev libcairo2-dev gir1.2-gtk-3.0 gir1.2-webkit2-4.1 xdg-utils
 	gnome-keyring dbus
-	xvfb xauth espeak-ng sox
+	xvfb xauth espeak-ng sox chromium
 	asterisk-core-sounds-fr-wav asterisk-core-sounds-fr
 )
 PAQUETS_DEVELOPPEMENT=(clang-format shfmt)

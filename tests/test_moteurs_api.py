@@ -12,6 +12,7 @@ import pytest
 
 import moteurs
 from doubles.en_fond import lancer
+from doubles.pair_ia import service_anthropic  # noqa: F401  (fixture `anthropic`)
 from doubles.pair_ia import (
     RECHERCHE,
     RETENUE,
@@ -52,11 +53,8 @@ def releves(tmp_path):
 
 
 @pytest.fixture
-def pair():
-    with PairIA() as service:
-        avant = moteurs._adresse_api(service.url)
-        yield service
-        moteurs._adresse_api(avant)
+def pair(anthropic):
+    return anthropic
 
 
 def textes(messages):

@@ -106,6 +106,8 @@ def test_la_sortie_arrete_tout(tmp_path):
         timeout=60,
     )
     assert fini.returncode == 0 and fini.stdout.startswith("en route\n"), fini.stderr
+    # The threads loading the models, just started, meet the interpreter's shut-down.
+    assert "atexit" not in fini.stderr
 
 
 @pytest.fixture
@@ -151,13 +153,16 @@ def test_redessin_apres_restauration(orchestre, horloge):
     assert fenetre.tailles[2:] == [(901, 700), (900, 700)]
 
 
-def test_icone_absente_sans_consequence(orchestre, capfd):
+def test_icone_des_ressources(orchestre, capfd):
     fenetre = FenetreEnregistreuse()
     fenetre.native = gtk = GtkFactice()
     d = orchestre(fenetre=fenetre)
-    d._poser_icone()  # there is no tavelune.ico among the resources
-    assert gtk.icones == []
-    assert "tavelune.ico" in capfd.readouterr().err
+    d._poser_icone()
+    (image,) = gtk.icones
+    assert image.get_width() == image.get_height() >= 64
+    fenetre.native = None
+    d._poser_icone()  # no GTK window yet: said, not raised
+    assert "fenêtre GTK" in capfd.readouterr().err
 
 
 def test_icone_par_la_fenetre_gtk(tmp_path):

@@ -19,6 +19,7 @@ import soundcard
 
 import plateforme
 from doubles.ctypes_windows import CtypesWindows
+from doubles.ouvreur import enregistrer_ouvertures
 from doubles.sons import la_440
 
 MUTEX = "Tavelune-une-seule-fois"
@@ -319,22 +320,7 @@ def test_verrou_d_un_autre_utilisateur_ignore(tmp_path):
 @pytest.fixture
 def ouvreur(tmp_path, monkeypatch):
     """A desktop opener that writes down its arguments, then takes its time."""
-    outils = tmp_path / "outils"
-    outils.mkdir()
-    journal = tmp_path / "ouvertures.txt"
-    script = outils / "xdg-open"
-    script.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{journal}'\nsleep 3\n")
-    script.chmod(0o755)
-    monkeypatch.setenv("PATH", f"{outils}:{os.environ['PATH']}")
-
-    def ouvertures(nombre):
-        for _ in range(100):
-            if journal.exists() and len(journal.read_text().splitlines()) >= nombre:
-                break
-            time.sleep(0.05)
-        return journal.read_text().splitlines() if journal.exists() else []
-
-    return ouvertures
+    return enregistrer_ouvertures(tmp_path, monkeypatch, attente=3)
 
 
 def test_ouvrir_confie_au_bureau_sans_attendre(tmp_path, monkeypatch, ouvreur):

@@ -326,7 +326,7 @@ def test_echec_du_chargement_puis_nouvel_essai(plongeur, tmp_path, capfd):
     assert not r.pret and "modèle introuvable" in capfd.readouterr().err
     statuts.clear()
     pret(dossier, statuts=statuts)
-    assert statuts == ["Préparation des fiches…", "1 réponses préparées prêtes à s'afficher"]
+    assert statuts == ["Préparation des fiches…", "1 réponse préparée prête à s'afficher"]
     # loaded once for the process: a third build reuses it, and still says so
     statuts.clear()
     pret(dossier, statuts=statuts)

@@ -13,4 +13,6 @@ NB_MODULE(copilote, module) {
   copilote::enregistrer_fiches(module);
   copilote::enregistrer_rapprocheur(module);
   copilote::enregistrer_orchestre(module);
+  copilote::enregistrer_pont(module);
+  copilote::enregistrer_entree(module);
 }

@@ -23,5 +23,9 @@ void enregistrer_fiches(nb::module_& module);
 void enregistrer_rapprocheur(nb::module_& module);
 /// The orchestrator `Divuzeda` and the prompter.
 void enregistrer_orchestre(nb::module_& module);
+/// The bridge `Api` of the main page.
+void enregistrer_pont(nb::module_& module);
+/// The entry point `main`.
+void enregistrer_entree(nb::module_& module);
 
 }  // namespace copilote

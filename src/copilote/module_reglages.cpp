@@ -12,6 +12,7 @@
 #include "copilote/module.hpp"
 #include "copilote/orchestre/applis.hpp"
 #include "copilote/parole/hallucinations.hpp"
+#include "hote/interpreteur.hpp"
 #include "socle/editeur.hpp"
 
 namespace copilote {
@@ -48,9 +49,17 @@ nb::list paires_de(const Paires& paires) {
 }
 
 /// The packages and siblings, in the order the application relies on; none is optional.
+/// Two are imported here for what their first import does, which no thread may meet: the
+/// thread pools' module registers an exit hook, refused once the interpreter shuts down; the
+/// microphone library points standard error at the null device while it scans the devices,
+/// which would swallow any other thread's trace. A windowed start's missing standard streams
+/// are held before all: the sound server's connection, opened as the platform loads, would
+/// otherwise take the descriptor that the error log replaces.
 void importer_dependances() {
-  for (const char* nom : {"numpy", "plateforme", "webview", "faster_whisper", "faster_whisper.vad",
-                          "analyse", "beta", "moteurs", "merlune"})
+  hote::interpreteur::reserver_descripteurs_standard();
+  for (const char* nom :
+       {"numpy", "concurrent.futures.thread", "sounddevice", "plateforme", "webview",
+        "faster_whisper", "faster_whisper.vad", "analyse", "beta", "moteurs", "merlune"})
     nb::module_::import_(nom);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "hote/python.hpp"
 
@@ -19,6 +22,14 @@ class Fenetre {
   int largeur() const;
   int hauteur() const;
   void redimensionner(int largeur, int hauteur) const;
+  /// Keeps the window above the others, or no longer.
+  void au_premier_plan(bool oui) const;
+  /// The system's file-open dialog on this window, waited for: the chosen files, none when it
+  /// was cancelled. `dossier` empty starts where the toolkit likes; `types` holds filters
+  /// written "Name (*.a;*.b)".
+  std::vector<std::filesystem::path> choisir_fichiers(const std::filesystem::path& dossier,
+                                                      bool plusieurs,
+                                                      const std::vector<std::string>& types) const;
   /// The toolkit's own window object.
   const Objet& objet() const { return fenetre_; }
 

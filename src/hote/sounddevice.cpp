@@ -69,6 +69,17 @@ std::vector<Appareil> appareils() {
   return sortie;
 }
 
+std::string entree_par_defaut() {
+  AvecGil gil;
+  Objet sd = bibliotheque();
+  Objet requete = interne::attribut(sd.pointeur(), "query_devices");
+  Objet vide = interne::verifie(PyTuple_New(0));
+  Objet nommes = interne::verifie(Py_BuildValue("{s:s}", "kind", "input"));
+  Objet appareil =
+      interne::verifie(PyObject_Call(requete.pointeur(), vide.pointeur(), nommes.pointeur()));
+  return interne::representation(cle(appareil.pointeur(), "name").pointeur());
+}
+
 void reinitialiser() {
   AvecGil gil;
   Objet sd = bibliotheque();

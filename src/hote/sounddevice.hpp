@@ -22,6 +22,10 @@ struct Appareil {
 /// `query_devices()`, in the library's order (the index is the position).
 std::vector<Appareil> appareils();
 
+/// `query_devices(kind="input")["name"]`: the system's default input device. The library's
+/// error crosses when there is none.
+std::string entree_par_defaut();
+
 /// `sd._terminate(); sd._initialize()`: PortAudio reads the devices anew.
 void reinitialiser();
 

@@ -1,11 +1,32 @@
 #include "hote/trace.hpp"
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <typeinfo>
+
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#endif
 
 #include "hote/interne.hpp"
 
 namespace hote::trace {
+namespace {
+
+/// The type's name as its source writes it: some compilers give `type_info` only its mangled
+/// form.
+std::string nom_du_type(const std::type_info& type) {
+#if __has_include(<cxxabi.h>)
+  int etat = 0;
+  const std::unique_ptr<char, decltype(&std::free)> nom(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &etat), &std::free);
+  if (etat == 0 && nom) return nom.get();
+#endif
+  return type.name();
+}
+
+}  // namespace
 
 void imprimer(const std::exception_ptr& erreur) {
   try {
@@ -54,7 +75,7 @@ Origine origine(const std::exception_ptr& erreur) {
     }
     return sortie;
   } catch (const std::exception& e) {
-    return {typeid(e).name(), {}};
+    return {nom_du_type(typeid(e)), {}};
   } catch (...) {
     return {"inconnue", {}};
   }

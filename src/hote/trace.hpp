@@ -10,8 +10,18 @@ namespace hote::trace {
 /// message otherwise.
 void imprimer(const std::exception_ptr& erreur);
 
+/// Runs `etape`; what it throws is printed, and the caller goes on.
+template <class Etape>
+void essayer(Etape&& etape) {
+  try {
+    etape();
+  } catch (...) {
+    imprimer(std::current_exception());
+  }
+}
+
 struct Origine {
-  std::string type;      ///< the exception's class name
+  std::string type;      ///< the exception's class name, such as "ValueError" or "std::bad_alloc"
   std::string fonction;  ///< "name:line" of the innermost frame of its trace, empty without one
 };
 Origine origine(const std::exception_ptr& erreur);

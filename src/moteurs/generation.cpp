@@ -31,9 +31,10 @@ std::unique_ptr<Flux> demander(const Demande& demande) {
 
 }  // namespace
 
-std::string generer(const Demande& demande, const Rappels& rappels) {
+std::string generer(const Demande& demande, const Rappels& rappels, std::stop_token arret) {
   const std::unique_ptr<Flux> flux = demander(demande);
   const EnCours en_cours(*flux);
+  const std::stop_callback couper(arret, [&flux] { flux->interrompre(); });
   std::string reponse;
   // A failure here, a callback's included, leaves the rest unread: the stream goes with it,
   // which ends the request (its child stopped, its response closed).

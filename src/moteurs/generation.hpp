@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "moteurs/config.hpp"
@@ -21,8 +22,10 @@ struct Rappels {
 
 /// One request to the active engine, on the caller's thread: the whole answer, unstripped,
 /// possibly empty. A failure of the engine or of a callback ends the request at once (nothing
-/// is left running) and reaches the caller unchanged; so does an interruption (ARRETE).
-std::string generer(const Demande& demande, const Rappels& rappels = {});
+/// is left running) and reaches the caller unchanged; so does an interruption (ARRETE), which
+/// `arret` requests too.
+std::string generer(const Demande& demande, const Rappels& rappels = {},
+                    std::stop_token arret = {});
 
 /// A new conversation with `moteur`; ErreurMoteur(AUCUNE_IA) for "aucun". The session belongs
 /// to its caller, who ends it with `fermer`.

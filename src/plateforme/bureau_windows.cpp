@@ -77,7 +77,10 @@ void arrondir_fenetre(const hote::Objet& fenetre) {
 }
 
 void poser_icone(const hote::Objet& fenetre, const std::filesystem::path& icone) {
-  hote::dotnet::poser_icone(fenetre, socle::texte_du_chemin(std::filesystem::absolute(icone)));
+  // .NET reads icons only in the Windows format, drawn beside the PNG at several sizes.
+  std::filesystem::path ico = std::filesystem::absolute(icone);
+  ico.replace_extension(".ico");
+  hote::dotnet::poser_icone(fenetre, socle::texte_du_chemin(ico));
 }
 
 std::optional<FenetreSysteme> fenetre_principale(const hote::Objet&) {

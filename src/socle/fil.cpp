@@ -38,17 +38,20 @@ void rapporter(std::string_view lieu, std::exception_ptr erreur) {
 }  // namespace
 
 Fil::Fil(std::string nom, Corps corps)
-    : fil_([nom = std::move(nom), corps = std::move(corps)](std::stop_token arret) {
+    : fini_(std::make_shared<std::atomic<bool>>(false)),
+      fil_([nom = std::move(nom), corps = std::move(corps), fini = fini_](std::stop_token arret) {
         try {
           corps(arret);
         } catch (...) {
           rapporter(nom, std::current_exception());
         }
+        *fini = true;
       }) {}
 
 Fil& Fil::operator=(Fil&& autre) noexcept {
   if (this != &autre) {
     arreter();
+    fini_ = std::move(autre.fini_);
     fil_ = std::move(autre.fil_);
   }
   return *this;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,11 +30,14 @@ class Fil {
   /// Asks and waits until the body has returned. Safe to call twice.
   void arreter();
   bool en_cours() const { return fil_.joinable(); }
+  /// The body has returned; joining now waits for nothing but the thread's own exit.
+  bool fini() const { return fini_ && fini_->load(); }
 
   /// Replaces the process-wide report of escaped failures (by default, standard error).
   static void rapporter_par(Rapporteur rapporteur);
 
  private:
+  std::shared_ptr<std::atomic<bool>> fini_;
   std::jthread fil_;
 };
 

@@ -12,8 +12,10 @@ class FenetreEnregistreuse:
     """Records every script, and every `recevoir(genre, valeur)` call as a (genre, valeur) pair.
 
     Like the toolkit's window it has a `loaded` event (set at once unless `chargee` is false),
-    a size that `resize` changes and records in `tailles`, and a `native` window, None until a
-    test gives it one."""
+    a size that `resize` changes and records in `tailles`, an `on_top` flag, a `native` window,
+    None until a test gives it one, and a file dialog that records how it was opened in
+    `dialogues` and answers with the next entry of `choix` (a list of paths; None, or nothing
+    left, for a cancelled dialog)."""
 
     def __init__(self, chargee=True, largeur=900, hauteur=700):
         self.scripts = []
@@ -25,6 +27,9 @@ class FenetreEnregistreuse:
         self.width, self.height = largeur, hauteur
         self.tailles = []
         self.native = None
+        self.on_top = False
+        self.dialogues = []
+        self.choix = []
 
     def evaluate_js(self, script):
         with self.changement:
@@ -40,6 +45,15 @@ class FenetreEnregistreuse:
             self.tailles.append((largeur, hauteur))
             self.width, self.height = largeur, hauteur
             self.changement.notify_all()
+
+    def create_file_dialog(
+        self, dialog_type=10, directory="", allow_multiple=False, save_filename="", file_types=()
+    ):
+        self.dialogues.append(
+            {"directory": directory, "allow_multiple": allow_multiple, "file_types": file_types}
+        )
+        choix = self.choix.pop(0) if self.choix else None
+        return None if choix is None else tuple(str(chemin) for chemin in choix)
 
     def genres(self):
         with self.changement:

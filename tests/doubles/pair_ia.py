@@ -20,6 +20,8 @@ import socket
 import time
 from dataclasses import dataclass, field
 
+import pytest
+
 from doubles.pair_http import Enregistreur, PairHttp
 from doubles.pair_http import Requete, adresse_refusee  # noqa: F401  (the tests take them here)
 
@@ -301,3 +303,14 @@ def modeles(*identifiants: str) -> Reponse:
     return json_reponse(
         {"object": "list", "data": [{"id": i, "object": "model"} for i in identifiants]}
     )
+
+
+@pytest.fixture(name="anthropic")
+def service_anthropic():
+    """A loopback Anthropic service that every Anthropic client of the process reaches."""
+    import moteurs
+
+    with PairIA() as service:
+        avant = moteurs._adresse_api(service.url)
+        yield service
+        moteurs._adresse_api(avant)

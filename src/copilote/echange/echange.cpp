@@ -3,7 +3,6 @@
 #include "copilote/direct/lignes.hpp"
 #include "copilote/journal/ecriture.hpp"
 #include "copilote/journal/grammaire.hpp"
-#include "copilote/journal/noms.hpp"
 #include "copilote/orchestre/divuzeda.hpp"
 #include "moteurs/config.hpp"
 #include "socle/arrondi.hpp"
@@ -13,8 +12,13 @@ namespace copilote {
 
 void Divuzeda::noter(const std::string& texte) {
   // A request's line goes to the exchange that made it, and never opens a newer one's file.
-  const auto journal = echange_.journal_pour(AuNomDe::echange());
-  if (!journal) return;
+  const auto destination = echange_.journal_pour(AuNomDe::echange());
+  if (!destination) return;
+  // A closed exchange's journal deleted meanwhile stays deleted.
+  if (destination->ferme) {
+    prolonger_journal(destination->journal, texte);
+    return;
+  }
   const auto courant = connaissance_.actuel();
   const Mode* m = courant->mode;
   const std::string titre(m ? m->titre : "");
@@ -23,14 +27,13 @@ void Divuzeda::noter(const std::string& texte) {
     libelle = libelle_simulation(titre);
   else if (libelle = reglages_.texte("interlocuteur_nom"); libelle.empty())
     libelle = titre;
-  ajouter_au_journal(*journal, texte, libelle, courant->cle,
+  ajouter_au_journal(destination->journal, texte, libelle, courant->cle,
                      socle::date_locale(socle::Horloge::date()));
 }
 
 void Divuzeda::nouvel_echange() {
   const std::string mode = connaissance_.actuel()->cle;
-  const EchangeOuvert::Fermeture fermeture =
-      echange_.fermer(nouveau_journal(socle::date_locale(socle::Horloge::date())));
+  const EchangeOuvert::Fermeture fermeture = echange_.fermer(socle::Horloge::date());
   const std::optional<socle::Json> total = consommation_.changer_d_echange(fermeture.suivant);
 
   const Compteurs& c = fermeture.compteurs;

@@ -1,8 +1,11 @@
 #include "copilote/echange/echange_ouvert.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <system_error>
 #include <utility>
+
+#include "copilote/journal/noms.hpp"
 
 namespace copilote {
 namespace {
@@ -29,9 +32,9 @@ std::optional<NumeroEchange> AuNomDe::echange() {
 
 EchangeOuvert::EchangeOuvert() : numero_(nouveau_numero()) {}
 
-void EchangeOuvert::commencer(std::filesystem::path journal) {
+void EchangeOuvert::commencer(socle::Date debut) {
   std::lock_guard garde(verrou_);
-  journal_ = std::move(journal);
+  journal_ = nommer(debut);
 }
 
 std::filesystem::path EchangeOuvert::journal() const {
@@ -44,19 +47,19 @@ NumeroEchange EchangeOuvert::numero() const {
   return numero_;
 }
 
-std::optional<std::filesystem::path> EchangeOuvert::journal_pour(
+std::optional<EchangeOuvert::Destination> EchangeOuvert::journal_pour(
     std::optional<NumeroEchange> de) const {
   std::filesystem::path ferme;
   {
     std::lock_guard garde(verrou_);
-    if (!de || *de == numero_) return journal_;
+    if (!de || *de == numero_) return Destination{journal_, false};
     const auto trouve = fermes_.find(*de);
     if (trouve == fermes_.end()) return std::nullopt;
     ferme = trouve->second;
   }
   std::error_code erreur;
   if (!std::filesystem::is_regular_file(ferme, erreur)) return std::nullopt;
-  return ferme;
+  return Destination{ferme, true};
 }
 
 Compteurs EchangeOuvert::compteurs() const {
@@ -90,11 +93,22 @@ void EchangeOuvert::compter(Compte compte, std::optional<NumeroEchange> de) {
   }
 }
 
-EchangeOuvert::Fermeture EchangeOuvert::fermer(std::filesystem::path journal) {
+EchangeOuvert::Fermeture EchangeOuvert::fermer(socle::Date debut) {
   std::lock_guard garde(verrou_);
-  fermes_[numero_] = std::exchange(journal_, std::move(journal));
+  fermes_[numero_] = journal_;
+  journal_ = nommer(debut);
   numero_ = nouveau_numero();
   return {std::exchange(compteurs_, {}), numero_};
+}
+
+std::filesystem::path EchangeOuvert::nommer(socle::Date debut) const {
+  // A closed exchange's journal is taken even while it does not exist: once another exchange
+  // had created it, the late lines of the closed one would go there.
+  return nouveau_journal(debut, [this](const std::filesystem::path& journal) {
+    const auto le_sien = [&](const auto& ferme) { return ferme.second == journal; };
+    std::error_code erreur;
+    return std::ranges::any_of(fermes_, le_sien) || std::filesystem::exists(journal, erreur);
+  });
 }
 
 std::optional<socle::Json> EchangeOuvert::simulation() const {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "socle/horloge.hpp"
 #include "socle/json.hpp"
 
 namespace copilote {
@@ -46,14 +47,18 @@ class EchangeOuvert {
  public:
   EchangeOuvert();
 
-  /// The first exchange's journal path; the file comes with its first line.
-  void commencer(std::filesystem::path journal);
+  /// Names the first exchange's journal after `debut`; the file comes with its first line.
+  void commencer(socle::Date debut);
   std::filesystem::path journal() const;
   NumeroEchange numero() const;
 
   /// Where a line written on behalf of `de` goes: the open exchange's journal (none: the open
   /// one), a closed exchange's only while its file exists; else nowhere.
-  std::optional<std::filesystem::path> journal_pour(std::optional<NumeroEchange> de) const;
+  struct Destination {
+    std::filesystem::path journal;
+    bool ferme = false;  ///< a closed exchange's: appended to only if it still exists
+  };
+  std::optional<Destination> journal_pour(std::optional<NumeroEchange> de) const;
 
   Compteurs compteurs() const;
   /// Sets `debut` unless listening already started in this exchange; true when it did.
@@ -65,8 +70,9 @@ class EchangeOuvert {
     Compteurs compteurs;  ///< those of the exchange just closed
     NumeroEchange suivant;
   };
-  /// Closes the open exchange and opens the next one, with `journal` and new counters.
-  Fermeture fermer(std::filesystem::path journal);
+  /// Closes the open exchange and opens the next one, begun at `debut`, with new counters and
+  /// a journal that neither an exchange of this process nor a file already has.
+  Fermeture fermer(socle::Date debut);
 
   /// The training call's record while one runs.
   std::optional<socle::Json> simulation() const;
@@ -79,6 +85,9 @@ class EchangeOuvert {
   std::map<NumeroEchange, std::filesystem::path> fermes_;  ///< the journals of closed exchanges
   Compteurs compteurs_;
   std::optional<socle::Json> simulation_;
+
+  /// The journal of an exchange begun at `debut`; `verrou_` is held.
+  std::filesystem::path nommer(socle::Date debut) const;
 };
 
 }  // namespace copilote

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "copilote/journal/grammaire.hpp"
@@ -29,30 +31,46 @@ const socle::Motif& motif_usage_en_fin() {
 
 constexpr std::string_view FERMETURE = " ===";
 
+bool existe(const std::filesystem::path& journal) {
+  std::error_code erreur;
+  return std::filesystem::exists(journal, erreur);
+}
+
+/// Appends the lines, each with a line end; the caller holds the journals' lock.
+void ajouter(const std::filesystem::path& journal, std::initializer_list<std::string_view> lignes) {
+  // Text mode: each line ends with the system's own line end.
+  std::ofstream sortie(journal, std::ios::app);
+  if (!sortie)
+    throw socle::ErreurFichier(
+        fmt::format("Le journal « {} » ne peut pas être ouvert.", socle::texte_du_chemin(journal)));
+  for (const std::string_view ligne : lignes) sortie << ligne << '\n';
+  sortie.flush();
+  if (!sortie)
+    throw socle::ErreurFichier(
+        fmt::format("Le journal « {} » ne peut pas être écrit.", socle::texte_du_chemin(journal)));
+}
+
 }  // namespace
 
 void ajouter_au_journal(const std::filesystem::path& journal, std::string_view ligne,
                         std::string_view libelle, std::string_view mode,
                         const socle::DateLocale& maintenant) {
   std::lock_guard garde(verrou_des_journaux());
-  std::error_code erreur;
-  const bool nouveau = !std::filesystem::exists(journal, erreur);
-  // Text mode: each line ends with the system's own line end.
-  std::ofstream sortie(journal, std::ios::app);
-  if (!sortie)
-    throw socle::ErreurFichier(
-        fmt::format("Le journal « {} » ne peut pas être ouvert.", socle::texte_du_chemin(journal)));
-  if (nouveau) {
-    const std::string date =
-        fmt::format("{:02}/{:02}/{:04} {:02}:{:02}:{:02}", maintenant.jour, maintenant.mois,
-                    maintenant.annee, maintenant.heure, maintenant.minute, maintenant.seconde);
-    sortie << entete_journal(libelle, date, mode) << '\n';
+  if (existe(journal)) {
+    ajouter(journal, {ligne});
+    return;
   }
-  sortie << ligne << '\n';
-  sortie.flush();
-  if (!sortie)
-    throw socle::ErreurFichier(
-        fmt::format("Le journal « {} » ne peut pas être écrit.", socle::texte_du_chemin(journal)));
+  const std::string date =
+      fmt::format("{:02}/{:02}/{:04} {:02}:{:02}:{:02}", maintenant.jour, maintenant.mois,
+                  maintenant.annee, maintenant.heure, maintenant.minute, maintenant.seconde);
+  ajouter(journal, {entete_journal(libelle, date, mode), ligne});
+}
+
+bool prolonger_journal(const std::filesystem::path& journal, std::string_view ligne) {
+  std::lock_guard garde(verrou_des_journaux());
+  if (!existe(journal)) return false;
+  ajouter(journal, {ligne});
+  return true;
 }
 
 void changer_mode_du_journal(const std::filesystem::path& journal, std::string_view mode) {

@@ -16,6 +16,10 @@ void ajouter_au_journal(const std::filesystem::path& journal, std::string_view l
                         std::string_view libelle, std::string_view mode,
                         const socle::DateLocale& maintenant);
 
+/// Appends `ligne` and a line end to a journal that exists; false, with nothing written, when
+/// it does not (a journal deleted since it was read stays deleted). Throws socle::ErreurFichier.
+bool prolonger_journal(const std::filesystem::path& journal, std::string_view ligne);
+
 /// Makes the header's usage part name `mode`, adding one when the header has none. A file whose
 /// first line is no header, or whose header is damaged, stays as it is; every other line is
 /// kept byte for byte. Throws std::invalid_argument for a key that is no mode, and

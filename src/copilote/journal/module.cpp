@@ -104,7 +104,10 @@ std::vector<FicheDeReference> fiches_de(nb::handle entrees) {
 void enregistrer_journal(nb::module_& module) {
   module.def("nouveau_journal", [] {
     nb::gil_scoped_release sans_gil;
-    return copilote::nouveau_journal(socle::date_locale(socle::Horloge::date()));
+    return copilote::nouveau_journal(socle::Horloge::date(), [](const std::filesystem::path& p) {
+      std::error_code erreur;
+      return std::filesystem::exists(p, erreur);
+    });
   });
   module.def(
       "fichier_echange",

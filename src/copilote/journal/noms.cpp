@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -33,10 +34,15 @@ std::optional<Identifiant> lire_identifiant(std::string_view texte) {
                      nombre(trouvee->groupe(5)), nombre(trouvee->groupe(6))};
 }
 
-std::filesystem::path nouveau_journal(const socle::DateLocale& quand) {
-  return chemins().appels / fmt::format("{:04}-{:02}-{:02}_{:02}{:02}{:02}.txt", quand.annee,
-                                        quand.mois, quand.jour, quand.heure, quand.minute,
-                                        quand.seconde);
+std::filesystem::path nouveau_journal(
+    socle::Date quand, const std::function<bool(const std::filesystem::path&)>& pris) {
+  for (;; quand += std::chrono::seconds(1)) {
+    const socle::DateLocale d = socle::date_locale(quand);
+    std::filesystem::path journal =
+        chemins().appels / fmt::format("{:04}-{:02}-{:02}_{:02}{:02}{:02}.txt", d.annee, d.mois,
+                                       d.jour, d.heure, d.minute, d.seconde);
+    if (!pris(journal)) return journal;
+  }
 }
 
 std::filesystem::path fichier_echange(std::string_view identifiant) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -22,8 +23,11 @@ struct Identifiant {
 /// The identifier that `texte` spells, or none.
 std::optional<Identifiant> lire_identifiant(std::string_view texte);
 
-/// The journal path of an exchange begun at `quand`, in the journal folder.
-std::filesystem::path nouveau_journal(const socle::DateLocale& quand);
+/// The journal path of an exchange begun at `quand`, in the journal folder: named after that
+/// second or, when `pris` holds that path taken, after the first later second whose path is
+/// free, so that two exchanges begun in the same second never share a journal.
+std::filesystem::path nouveau_journal(
+    socle::Date quand, const std::function<bool(const std::filesystem::path&)>& pris);
 /// The journal of an identifier received from outside. Throws std::invalid_argument, whose
 /// message is the identifier, for any other text, so that no path outside the journal folder
 /// can be formed.

@@ -19,22 +19,17 @@ constexpr auto REGARD_FENETRE = 300ms;
 constexpr auto AVANT_REDESSIN = 150ms;
 constexpr auto ENTRE_REDIMENSIONS = 100ms;
 
-/// Runs one start-up step; a failure is printed and the start goes on, so that the event loop
-/// runs whatever happens.
-template <class Etape>
-void essayer(Etape&& etape) {
-  try {
-    etape();
-  } catch (...) {
-    hote::trace::imprimer(std::current_exception());
-  }
-}
+// A start-up step that fails is printed and the start goes on, so that the event loop runs
+// whatever happens.
+using hote::trace::essayer;
 
 }  // namespace
 
 void Divuzeda::lancer(std::string nom, socle::Fil::Corps corps) {
   std::lock_guard garde(verrou_fils_);
   if (arret_.stop_requested()) return;
+  // Short-lived threads (recipes) are joined once ended, not kept until the exit.
+  std::erase_if(fils_, [](const socle::Fil& fil) { return fil.fini(); });
   fils_.emplace_back(std::move(nom), std::move(corps));
 }
 
@@ -94,7 +89,7 @@ void Divuzeda::poser_icone() {
   try {
     const auto f = fenetre();
     if (!f) throw std::runtime_error("aucune fenêtre principale");
-    plateforme::poser_icone(f->objet(), chemins().ressources / "tavelune.ico");
+    plateforme::poser_icone(f->objet(), chemins().ressources / "icone.png");
   } catch (...) {
     hote::trace::imprimer(std::current_exception());
   }

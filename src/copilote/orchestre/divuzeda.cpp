@@ -6,7 +6,6 @@
 #include "beta/evenement.hpp"
 #include "beta/usage.hpp"
 #include "copilote/chemins.hpp"
-#include "copilote/journal/noms.hpp"
 #include "hote/environnement.hpp"
 #include "merlune/voix.hpp"
 #include "moteurs/config.hpp"
@@ -136,7 +135,7 @@ void Divuzeda::construire() {
 
   const std::string cle = cle_du_mode(arguments_, reglages_);
   arguments_.mode = cle;
-  moteurs::configurer(reglages_.texte("moteur", "claude_code"), c.cache, compatibles_de(reglages_));
+  configurer_moteur();
   moteurs::suivre_usage([vie = vie_](const socle::Json& conso) {
     vie->si_vivant([&](Divuzeda& d) { d.usage(conso); });
   });
@@ -146,7 +145,7 @@ void Divuzeda::construire() {
   merlune::charger(c.donnees / "voix", statut);
 
   std::filesystem::create_directories(c.appels);
-  echange_.commencer(nouveau_journal(socle::date_locale(socle::Horloge::date())));
+  echange_.commencer(socle::Horloge::date());
   souffleur_ = std::make_unique<Souffleur>(
       arguments_.claude, arguments_.effort, consignes(), *mode(cle),
       [this](Paire paire) { evenements_.mettre(std::move(paire)); },
@@ -230,6 +229,11 @@ void Divuzeda::arreter() {
   for (auto* transcription : {transcription_.get(), transcription_moi_.get()})
     if (transcription != nullptr) transcription->arreter();
   if (auto r = rapprocheur()) r->arreter();
+}
+
+void Divuzeda::configurer_moteur() {
+  moteurs::configurer(reglages_.texte("moteur", "claude_code"), chemins().cache,
+                      compatibles_de(reglages_));
 }
 
 bool Divuzeda::stats_permises() const {

@@ -76,6 +76,8 @@ class Divuzeda {
   void surveiller_son_une_fois();
   /// This run may send usage events (packaged, or TAVELUNE_STATS is "1").
   bool stats_permises() const;
+  /// Configures the engines from the settings `moteur` and `compatible` as they stand.
+  void configurer_moteur();
   /// When the application opened, in seconds since the epoch.
   double ouverture() const;
 
@@ -116,6 +118,12 @@ class Divuzeda {
   void nouvel_echange();
   /// The usage callback of the engines: one record per AI request.
   void usage(const socle::Json& conso);
+  /// One recipe for the exchange that the calling thread works for: the AI's answer on what
+  /// was said goes to that exchange's journal, the page and the usage events. `arret` ends it,
+  /// with nothing shown.
+  void recette(const std::string& titre, const std::string& consigne, std::stop_token arret = {});
+  /// `recette` for `echange` on a thread of this object; returns at once.
+  void lancer_recette(NumeroEchange echange, std::string titre, std::string consigne);
 
   // ---- the live road --------------------------------------------------------------------
   socle::Json phrase_client(const std::string& texte);
@@ -188,7 +196,7 @@ class Divuzeda {
   std::unique_ptr<parole::Ecoute> ecoute_;
   std::unique_ptr<parole::Transcription> transcription_moi_;
   std::unique_ptr<parole::Ecoute> micro_;
-  std::vector<socle::Fil> fils_;  ///< the watchers and the loop
+  std::vector<socle::Fil> fils_;  ///< the watchers, the loop and the recipes
   Minuteur minuteur_;             ///< the end-of-turn checks
 
   // construction, start-up, listening, sound watcher

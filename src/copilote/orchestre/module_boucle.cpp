@@ -98,6 +98,12 @@ void lier_boucle(ClasseDivuzeda& classe) {
       .def("noter", &Divuzeda::noter, nb::arg("texte"), sans)
       .def("nouvel_echange", &Divuzeda::nouvel_echange, sans)
       .def(
+          "recette",
+          [](Divuzeda& d, const std::string& titre, const std::string& consigne) {
+            d.recette(titre, consigne);
+          },
+          nb::arg("titre"), nb::arg("consigne"), sans)
+      .def(
           "_usage",
           [](Divuzeda& d, nb::handle conso) {
             socle::Json json = hote::depuis_python(conso);

@@ -156,11 +156,17 @@ void indexer_grille(Index& index, std::vector<QuestionGrille> grille, const Mode
 }  // namespace
 
 std::string statut_pret(const Index& index) {
+  const auto dire = [](std::size_t n, std::string_view un, std::string_view plusieurs) {
+    return fmt::format("{} {}", n, n == 1 ? un : plusieurs);
+  };
   if (!index.entrees.empty())
-    return fmt::format("{} réponses préparées prêtes à s'afficher", index.entrees.size());
+    return dire(index.entrees.size(), "réponse préparée prête à s'afficher",
+                "réponses préparées prêtes à s'afficher");
   if (!index.passages.empty())
-    return fmt::format("{} passages de tes documents prêts à s'afficher", index.passages.size());
-  return fmt::format("{} réponses types prêtes à s'afficher", index.types.size());
+    return dire(index.passages.size(), "passage de tes documents prêt à s'afficher",
+                "passages de tes documents prêts à s'afficher");
+  return dire(index.types.size(), "réponse type prête à s'afficher",
+              "réponses types prêtes à s'afficher");
 }
 
 std::shared_ptr<const Index> construire_index(const Construction& c) {

@@ -1,0 +1,88 @@
+#pragma once
+
+// The bridge of the main page: everything that `interface.html` reads or changes goes through
+// one `Api`, which keeps no state of its own beyond the orchestrator it acts on.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "socle/json.hpp"
+
+namespace copilote {
+
+class Divuzeda;
+
+/// A file handed to the documents folder: its plain name and its bytes.
+using FichierCopie = std::pair<std::string, std::string>;
+
+class Api {
+ public:
+  explicit Api(Divuzeda& copilote) : c_(copilote) {}
+
+  Divuzeda& copilote() const { return c_; }
+
+  // Page state (etat.cpp).
+  socle::Json etat() const;
+
+  // Settings, microphones and mode (reglages.cpp).
+  void enregistrer() const;
+  void reglage(const std::string& cle, socle::Json valeur);
+  socle::Json micros() const;
+  socle::Json changer_mode(const std::string& mode);
+  socle::Json reactiver_appels();
+  void accueil_fait();
+
+  // Typed questions, notes and recipes (saisie.cpp).
+  bool repondre();
+  /// "note", a result word of `recette`, "fiche", "document", "rien", or nothing.
+  std::optional<std::string> demander(const std::string& texte);
+  /// "recette", "recettes", "sans_ia" or "vide".
+  std::string recette(const std::string& texte);
+  socle::Json brief() const;
+
+  // AI engine connection (connexion.cpp).
+  socle::Json connexion() const;
+  void installer_claude_code() const;
+  bool connecter_claude_code() const;
+  socle::Json utiliser(const std::string& moteur);
+  socle::Json cle_api(const std::string& cle);
+  socle::Json lister_modeles(const std::string& url, const std::string& cle) const;
+  socle::Json configurer_compatible(const std::string& fournisseur, const std::string& url,
+                                    const std::string& cle, const std::string& modele);
+
+  // Links and the end of an exchange (liens.cpp, fin.cpp).
+  void ouvrir_lien(const std::string& lien) const;
+  /// The closed exchange's identifier when its debrief was started, else nothing.
+  std::optional<std::string> terminer();
+  void nouvel_echange();
+
+  // Listening and answer packs (ecoute.cpp).
+  /// The listening state word after the switch.
+  std::string ecoute(bool active);
+  void question_suivante();
+  void arreter_simulation();
+  socle::Json packs() const;
+  socle::Json ajouter_pack(const std::string& fichier);
+  std::vector<std::filesystem::path> packs_du_mode() const;
+
+  // Knowledge documents (documents.cpp).
+  socle::Json document(std::int64_t numero) const;
+  socle::Json ajouter_document(const std::string& nom, const std::string& contenu_base64);
+  /// Nothing when the dialog gave no file.
+  std::optional<socle::Json> choisir_documents();
+  socle::Json copier(const std::vector<FichierCopie>& fichiers);
+  socle::Json retirer_document(std::int64_t numero);
+  std::optional<socle::Json> remettre_documents();
+  void ecrire_document(const std::string& nom, const std::string& texte);
+  void ouvrir(std::int64_t numero) const;
+  void ouvrir_dossier() const;
+  socle::Json recharger();
+
+ private:
+  Divuzeda& c_;
+};
+
+}  // namespace copilote

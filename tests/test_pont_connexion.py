@@ -1,0 +1,252 @@
+"""The connection panel: the state of each AI engine, the Anthropic key and the compatible
+services set up through the bridge against loopback services, and the outside links."""
+
+import json
+import os
+import tempfile
+import time
+
+import keyring
+import keyring.errors
+import pytest
+
+import beta
+import copilote
+import moteurs
+from doubles.direct import direct, orchestre, plongeur  # noqa: F401
+from doubles.pair_ia import PairIA, chat_sse, erreur, erreur_anthropic, message_json, modeles
+from doubles.ouvreur import ouvreur  # noqa: F401
+from doubles.pair_ia import service_anthropic  # noqa: F401  (fixture `anthropic`)
+from doubles.scenario_claude import OutilClaude
+from doubles.usage import EvenementsUsage
+
+CLE = "sk-enregistree-0123456789"
+CLES_DE_L_ETAT = ["moteur", "claude_code", "api", "compatible", "fournisseurs", "ia"]
+CLE_D_ABORD = "Colle d'abord ta clé API, puis choisis le modèle."
+
+
+def effacer_cles():
+    for utilisateur in ("anthropic", "compatible"):
+        try:
+            keyring.delete_password("Tavelune", utilisateur)
+        except keyring.errors.PasswordDeleteError:
+            pass
+
+
+@pytest.fixture(autouse=True)
+def cles():
+    effacer_cles()
+    yield
+    effacer_cles()
+    moteurs.configurer("claude_code", tempfile.gettempdir())
+
+
+@pytest.fixture
+def enregistre():
+    """The compatible service saved before the test, with its stored key."""
+    with PairIA(defaut=chat_sse("direct")) as service:
+        service.reglage = {"fournisseur": "autre", "url": service.url + "/v1", "modele": "m"}
+        keyring.set_password("Tavelune", "compatible", CLE)
+        yield service
+
+
+@pytest.fixture
+def essai():
+    with PairIA() as service:
+        yield service
+
+
+def reglages_du_fichier():
+    return json.loads(copilote.PREFS.read_text(encoding="utf-8"))
+
+
+@pytest.mark.parametrize(
+    "moteur, outil, cle, claude_code, ia",
+    [
+        ("claude_code", False, False, {"installe": False, "connecte": False}, False),
+        ("claude_code", True, False,
+         {"installe": True, "connecte": True, "abonnement": "pro"}, True),
+        ("api", False, True, {"installe": False, "connecte": False}, True),
+        ("api", True, False, {"installe": True, "connecte": True, "abonnement": "pro"}, False),
+    ],
+)  # fmt: skip
+def test_etat_de_la_connexion(direct, monkeypatch, tmp_path, moteur, outil, cle, claude_code, ia):  # noqa: F811
+    if outil:
+        claude = OutilClaude(tmp_path / "claude")
+        monkeypatch.setenv("PATH", f"{claude.dossier_programme}{os.pathsep}{os.environ['PATH']}")
+        monkeypatch.setenv("CLAUDE_DOUBLE", str(claude.dossier))
+    if cle:
+        keyring.set_password("Tavelune", "anthropic", "sk-ant-0123456789")
+    etat = copilote.Api(direct(reglages={"moteur": moteur}, ecoute=False)).connexion()
+    assert list(etat) == CLES_DE_L_ETAT
+    assert etat == {
+        "moteur": moteur,
+        "claude_code": claude_code,
+        "api": {"cle": cle},
+        "compatible": {"cle": False},
+        "fournisseurs": moteurs.FOURNISSEURS,
+        "ia": ia,
+    }
+
+
+def test_cle_api_acceptee(direct, anthropic):  # noqa: F811
+    a = copilote.Api(direct(ecoute=False))
+    anthropic.repondre(message_json())
+    with EvenementsUsage() as usage:
+        etat = a.cle_api("  sk-ant-nouvelle-0123 \n")
+        assert usage.lus() == [("ia_connectee", {"moteur": "api", "fournisseur": None})]
+    assert anthropic.attendre(1)[0].entetes["authorization"] == "Bearer sk-ant-nouvelle-0123"
+    assert list(etat) == [*CLES_DE_L_ETAT, "ok", "message"]
+    assert (etat["ok"], etat["message"], etat["moteur"], etat["api"], etat["ia"]) == (
+        True, "Clé valide", "api", {"cle": True}, True
+    )  # fmt: skip
+    assert keyring.get_password("Tavelune", "anthropic") == "sk-ant-nouvelle-0123"
+    assert reglages_du_fichier()["moteur"] == "api"
+    assert "sk-ant-nouvelle" not in copilote.PREFS.read_text() + json.dumps(etat)
+
+
+def test_cle_api_refusee(direct, anthropic):  # noqa: F811
+    a = copilote.Api(direct(reglages={"moteur": "aucun"}, ecoute=False))
+    avant = copilote.PREFS.read_bytes()
+    anthropic.repondre(erreur_anthropic(401, "invalid x-api-key", "authentication_error"))
+    with EvenementsUsage() as usage:
+        assert a.cle_api("sk-ant-mauvaise") == {
+            "ok": False,
+            "message": "Clé refusée par Anthropic : vérifie-la",
+        }
+        assert usage.lus() == []
+    assert keyring.get_password("Tavelune", "anthropic") is None
+    assert copilote.PREFS.read_bytes() == avant and moteurs.moteur_actif() == "aucun"
+
+
+@pytest.mark.parametrize(
+    "adresse, collee, envoyee",
+    [
+        ("enregistre", "", f"Bearer {CLE}"),  # the stored key goes to its own service
+        ("essai", "", None),  # and to no other, even on this computer
+        ("essai par son nom", "", None),
+        ("essai", " sk-collee ", "Bearer sk-collee"),
+        ("en ligne", "", CLE_D_ABORD),
+    ],
+)
+def test_lister_modeles(direct, enregistre, essai, adresse, collee, envoyee):  # noqa: F811
+    reglages = {"moteur": "compatible", "compatible": enregistre.reglage}
+    a = copilote.Api(direct(reglages=reglages, ecoute=False))
+    service = enregistre if adresse == "enregistre" else essai
+    service.repondre(modeles("b-modele", "a-modele"))
+    url = {
+        "enregistre": enregistre.url + "/v1/",
+        "essai": essai.url,
+        "essai par son nom": essai.url.replace("127.0.0.1", "localhost"),
+        "en ligne": "https://api.mistral.ai/v1",
+    }[adresse]
+    resultat = a.lister_modeles(url, collee)
+    if envoyee == CLE_D_ABORD:
+        assert resultat == {"ok": False, "message": CLE_D_ABORD}
+        assert enregistre.requetes == essai.requetes == []
+        return
+    assert resultat == {"ok": True, "modeles": ["a-modele", "b-modele"]}
+    (requete,) = service.attendre(1)
+    assert requete.chemin.endswith("/models")
+    assert requete.entetes.get("authorization") == envoyee
+
+
+def test_lister_modeles_en_echec(direct, essai):  # noqa: F811
+    essai.repondre(erreur(401, "non"))
+    resultat = copilote.Api(direct(ecoute=False)).lister_modeles(essai.url, "sk-x")
+    assert resultat == {
+        "ok": False,
+        "message": "Clé refusée : vérifie qu'elle est bien copiée en entier, ou crée-en une.",
+    }
+
+
+@pytest.mark.parametrize("modele", ["modele-x", ""])
+def test_service_compatible_configure(direct, essai, modele):  # noqa: F811
+    a = copilote.Api(direct(ecoute=False))
+    if not modele:
+        essai.repondre(modeles("text-embedding-3", "modele-x", "whisper-1"))
+    essai.repondre(chat_sse("OK"))
+    with EvenementsUsage() as usage:
+        etat = a.configurer_compatible("autre", essai.url, " sk-essai ", modele)
+        assert ("ia_connectee", {"moteur": "compatible", "fournisseur": "autre"}) in usage.lus()
+    *liste, test = essai.attendre(2 if not modele else 1)
+    assert [r.chemin for r in liste] == ([] if modele else ["/models"])
+    assert test.json()["model"] == "modele-x"
+    assert test.entetes["authorization"] == "Bearer sk-essai"
+    assert list(etat)[-2:] == ["ok", "message"]
+    assert (etat["ok"], etat["message"], etat["moteur"], etat["ia"]) == (
+        True, "Connexion réussie", "compatible", True
+    )  # fmt: skip
+    compatible = {"fournisseur": "autre", "url": essai.url, "modele": "modele-x"}
+    assert etat["compatible"] == {**compatible, "cle": True}
+    fichier = reglages_du_fichier()
+    assert (fichier["moteur"], fichier["compatible"]) == ("compatible", compatible)
+    assert keyring.get_password("Tavelune", "compatible") == "sk-essai"
+    assert "sk-essai" not in copilote.PREFS.read_text() + json.dumps(etat)
+
+
+def test_aucun_modele_utilisable(direct, essai):  # noqa: F811
+    a = copilote.Api(direct(ecoute=False))
+    essai.repondre(modeles("whisper-1", "text-embedding-3-small"))
+    assert a.configurer_compatible("openai", essai.url, "sk-essai", "") == {
+        "ok": False,
+        "message": "Aucun modèle utilisable proposé par ce service",
+    }
+    assert [r.chemin for r in essai.attendre(1)] == ["/models"]
+
+
+def test_echec_garde_le_service_precedent(direct, enregistre, essai):  # noqa: F811
+    reglages = {"moteur": "compatible", "compatible": enregistre.reglage}
+    a = copilote.Api(direct(reglages=reglages, ecoute=False))
+    avant = copilote.PREFS.read_bytes()
+    essai.repondre(erreur(500, "panne"))
+    resultat = a.configurer_compatible("mistral", essai.url, "sk-essai", "modele-x")
+    assert resultat["ok"] is False and list(resultat) == ["ok", "message"]
+    assert copilote.PREFS.read_bytes() == avant
+    assert keyring.get_password("Tavelune", "compatible") == CLE
+    assert moteurs.generer("consigne", "entrée") == "direct"
+    assert enregistre.attendre(1)[0].entetes["authorization"] == f"Bearer {CLE}"
+
+
+@pytest.mark.parametrize("moteur, actif", [("aucun", "aucun"), ("autre chose", "claude_code")])
+def test_utiliser(direct, moteur, actif):  # noqa: F811
+    a = copilote.Api(direct(reglages={"moteur": "api"}, ecoute=False))
+    with EvenementsUsage() as usage:
+        etat = a.utiliser(moteur)
+        assert usage.lus() == [("ia_connectee", {"moteur": moteur, "fournisseur": None})]
+    assert (etat["moteur"], etat["ia"]) == (actif, False)
+    assert reglages_du_fichier()["moteur"] == moteur
+
+
+SITE = "https://tavelune.example"
+CLE_MISTRAL = moteurs.FOURNISSEURS["mistral"]["lien"]
+
+
+@pytest.fixture
+def site():
+    def poser(adresse):
+        beta._editeur(site=adresse)
+
+    yield poser
+    beta._editeur(site="")
+
+
+@pytest.mark.parametrize(
+    "adresse, ouverts, ignores",
+    [
+        (SITE, [f"{SITE}/aide", f"{SITE}/telecharger/?v=2", CLE_MISTRAL],
+         [SITE, f"{SITE}.autre.example/", f"{SITE}x/aide", f"{CLE_MISTRAL}/x", f" {CLE_MISTRAL}",
+          "mailto:avis@tavelune.example", "/etc/passwd", ""]),
+        ("", [CLE_MISTRAL], ["/etc/passwd", "/", f"{SITE}/aide"]),
+    ],
+)  # fmt: skip
+def test_liens_permis(direct, ouvreur, site, adresse, ouverts, ignores):  # noqa: F811
+    a = copilote.Api(direct(ecoute=False))
+    site(adresse)
+    for lien in ignores + ouverts:
+        assert a.ouvrir_lien(lien) is None
+    assert sorted(ouvreur(len(ouverts))) == sorted(ouverts)
+    time.sleep(0.3)
+    assert len(ouvreur(len(ouverts))) == len(ouverts)
+    with pytest.raises(TypeError):
+        a.ouvrir_lien(None)

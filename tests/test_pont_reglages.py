@@ -1,0 +1,153 @@
+"""Settings, microphones and the mode as the page changes them: the settings file, what
+applies at once, and the usage events."""
+
+import json
+
+import pytest
+import sounddevice
+
+import beta
+import copilote
+from doubles.orchestre import arguments
+from doubles.pont import echange_debriefe, orchestre, pont  # noqa: F401  (fixtures)
+from doubles.usage import EvenementsUsage
+
+
+def fichier():
+    return copilote.PREFS.read_text(encoding="utf-8")
+
+
+def test_reglage_garde_toute_cle_et_ecrit_le_fichier_entier(pont):
+    api = pont()
+    api.reglage("interlocuteur_nom", "Hélène Lefèvre")
+    api.reglage("de_la_page", {"liste": [1, 2.5, None], "oui": True})
+    assert fichier() == json.dumps(api._c.reglages)  # one line, ", " and ": ", \u escapes
+    assert '"H\\u00e9l\\u00e8ne Lef\\u00e8vre"' in fichier()
+    assert api.etat()["reglages"]["de_la_page"] == {"liste": [1, 2.5, None], "oui": True}
+
+    relu = copilote.Divuzeda(arguments())
+    try:
+        assert relu.reglages["interlocuteur_nom"] == "Hélène Lefèvre"
+        assert relu.reglages["de_la_page"] == {"liste": [1, 2.5, None], "oui": True}
+    finally:
+        relu.arreter()
+
+
+def test_epingle_s_applique_a_la_fenetre(pont):
+    api = pont()
+    fenetre = api._c.fenetre
+    for valeur, dessus in [(True, True), (False, False), ("oui", True), (0, False)]:
+        api.reglage("epingle", valeur)
+        assert fenetre.on_top is dessus
+    assert json.loads(fichier())["epingle"] == 0
+
+
+def test_micro_suit_l_ecoute(pont):
+    api = pont(reglages={"micro": False})
+    micro = api._c.micro
+    api.reglage("micro", True)
+    assert micro.actif is False  # listening is off
+    api.ecoute(True)
+    assert micro.actif is True
+    api.reglage("micro", False)
+    assert micro.actif is False
+    api.reglage("micro", True)
+    assert micro.actif is True
+
+
+def test_micro_nom_rouvre_la_capture(pont):
+    api = pont()
+    api.reglage("micro_nom", "Casque USB")
+    assert api._c.micro.micro_voulu == "Casque USB"
+    assert api.micros()["actuel"] == "Casque USB"
+    # What is no name gives the default device, as it will at the next start.
+    for autre in ["", 3, None]:
+        api.reglage("micro_nom", "Casque USB")
+        api.reglage("micro_nom", autre)
+        assert api._c.micro.micro_voulu is None
+        assert json.loads(fichier())["micro_nom"] == autre
+
+
+def test_micros(pont):
+    api = pont()
+    assert api.micros() == {
+        "liste": copilote.micros_disponibles(),
+        "actuel": "",
+        "defaut": sounddevice.query_devices(kind="input")["name"],
+    }
+
+
+@pytest.mark.parametrize(
+    "permises, valeur, actif",
+    [(False, True, False), (True, True, True), (True, False, False), (True, None, False)],
+)
+def test_statistiques(pont, monkeypatch, permises, valeur, actif):
+    if permises:
+        monkeypatch.setenv("TAVELUNE_STATS", "1")
+    api = pont()
+    with EvenementsUsage():
+        api.reglage("statistiques", valeur)
+        assert beta._etat()["actif"] is actif
+        assert api.etat()["statistiques"] is valeur
+
+
+def test_consignes_refaites(pont, tmp_path):
+    api = pont(connaissances=tmp_path)
+    api.reglage("registre", "tu")
+    assert "Tutoie toujours" in api._c.souffleur.consignes
+
+    echange_debriefe(
+        "2023-01-02_100000",
+        "Appel commercial",
+        {"titre": "Point avec Durand", "resume": "Budget validé.", "a_faire": []},
+    )
+    api.reglage("interlocuteur_nom", "Durand")
+    assert "Échanges précédents avec Durand" in api._c.souffleur.consignes
+    assert "Tutoie toujours" in api._c.souffleur.consignes
+    assert "Durand" in api._c._noms
+
+
+def test_changer_mode(pont):
+    api = pont()
+    ancien = api._c._echange
+    with EvenementsUsage() as usage:
+        etat = api.changer_mode("recrutement")
+        assert usage.lus() == [("usage_change", {"mode": "recrutement"})]
+    assert (etat["mode"], etat["titre"], etat["interlocuteur"]) == (
+        "recrutement",
+        "Entretien de recrutement",
+        "le candidat",
+    )
+    assert json.loads(fichier())["mode"] == "recrutement"
+    assert api._c.args.mode == "recrutement" and api._c._echange != ancien
+
+
+@pytest.mark.parametrize("mode", ["commercial", "inconnu", "Recrutement"])
+def test_changer_mode_sans_effet(pont, mode):
+    api = pont()
+    ancien, avant = api._c._echange, fichier()
+    with EvenementsUsage() as usage:
+        assert api.changer_mode(mode) == api.etat()
+        assert usage.lus() == []
+    assert api._c._echange == ancien and fichier() == avant
+
+
+@pytest.mark.parametrize("ignores", [["Teams", "Zoom"], None])
+def test_reactiver_appels(pont, ignores):
+    api = pont(reglages={} if ignores is None else {"appels_ignores": ignores})
+    assert api.reactiver_appels()["reglages"]["appels_ignores"] == []
+    assert json.loads(fichier())["appels_ignores"] == []
+
+
+def test_accueil_fait(pont):
+    api = pont()
+    assert api.etat()["premiere_fois"] is True
+    with EvenementsUsage() as usage:
+        assert api.accueil_fait() is None
+        assert usage.lus() == [("accueil_termine", {})]
+    assert api.etat()["premiere_fois"] is False
+    relu = copilote.Api(copilote.Divuzeda(arguments()))
+    try:
+        assert relu.etat()["premiere_fois"] is False
+    finally:
+        relu._c.arreter()
