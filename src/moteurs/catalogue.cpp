@@ -60,6 +60,18 @@ const std::vector<Fournisseur>& fournisseurs() {
   return tous;
 }
 
+socle::Json table_des_fournisseurs() {
+  socle::Json tous = socle::Json::object();
+  for (const Fournisseur& f : fournisseurs()) {
+    socle::Json entree = {{"nom", f.nom}, {"url", f.url}, {"cle", f.avec_cle}};
+    if (f.lien) entree["lien"] = *f.lien;
+    if (!f.modeles.empty()) entree["modeles"] = f.modeles;
+    if (f.note) entree["note"] = *f.note;
+    tous[std::string(f.cle)] = std::move(entree);
+  }
+  return tous;
+}
+
 std::vector<std::string_view> liens_cles() {
   std::vector<std::string_view> liens;
   for (const auto& fournisseur : fournisseurs())

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "socle/json.hpp"
+
 namespace moteurs {
 
 /// One chat service offered for the engine "compatible".
@@ -21,6 +23,9 @@ struct Fournisseur {
 
 /// The eight offered services, in the order the page shows them.
 const std::vector<Fournisseur>& fournisseurs();
+/// The same table as the page and Python read it: by key, {nom, url, cle, lien?, modeles?,
+/// note?}.
+socle::Json table_des_fournisseurs();
 /// Every non-empty `lien`, the only outside pages that the application opens for them.
 std::vector<std::string_view> liens_cles();
 

@@ -44,25 +44,6 @@ void configurer_python(nb::handle moteur, const std::filesystem::path& dossier,
   configurer(cle, dossier, std::move(lecture));
 }
 
-nb::dict fournisseurs_python() {
-  nb::dict tous;
-  for (const Fournisseur& f : fournisseurs()) {
-    nb::dict entree;
-    entree["nom"] = nb::str(f.nom.data(), f.nom.size());
-    entree["url"] = nb::str(f.url.data(), f.url.size());
-    entree["cle"] = nb::bool_(f.avec_cle);
-    if (f.lien) entree["lien"] = nb::str(f.lien->data(), f.lien->size());
-    if (!f.modeles.empty()) {
-      nb::list modeles;
-      for (const auto modele : f.modeles) modeles.append(nb::str(modele.data(), modele.size()));
-      entree["modeles"] = modeles;
-    }
-    if (f.note) entree["note"] = nb::str(f.note->data(), f.note->size());
-    tous[nb::str(f.cle.data(), f.cle.size())] = entree;
-  }
-  return tous;
-}
-
 void enregistrer_tables(nb::module_& module) {
   nb::dict modeles;
   for (const auto& m : MODELES_API)
@@ -74,7 +55,7 @@ void enregistrer_tables(nb::module_& module) {
                                          nb::str(COFFRE_API.data(), COFFRE_API.size()));
   module.attr("SANS_FENETRE") = nb::int_(SANS_FENETRE);
 
-  module.attr("FOURNISSEURS") = fournisseurs_python();
+  module.attr("FOURNISSEURS") = hote::vers_python(table_des_fournisseurs());
   nb::list liens;
   for (const auto lien : liens_cles()) liens.append(nb::str(lien.data(), lien.size()));
   module.attr("LIENS_CLES") = nb::frozenset(liens);

@@ -41,18 +41,6 @@ Json reglage_compatible(const Reglages& reglages) {
   return compatible;
 }
 
-Json fournisseurs() {
-  Json tous = Json::object();
-  for (const moteurs::Fournisseur& f : moteurs::fournisseurs()) {
-    Json entree = {{"nom", f.nom}, {"url", f.url}, {"cle", f.avec_cle}};
-    if (f.lien) entree["lien"] = *f.lien;
-    if (!f.modeles.empty()) entree["modeles"] = f.modeles;
-    if (f.note) entree["note"] = *f.note;
-    tous[std::string(f.cle)] = std::move(entree);
-  }
-  return tous;
-}
-
 bool present(const std::optional<std::string>& cle) {
   return cle && !cle->empty();
 }
@@ -80,7 +68,7 @@ Json Api::connexion() const {
           {"claude_code", std::move(etat_claude)},
           {"api", {{"cle", present(moteurs::cle_api())}}},
           {"compatible", std::move(compatible)},
-          {"fournisseurs", fournisseurs()},
+          {"fournisseurs", moteurs::table_des_fournisseurs()},
           {"ia", ia}};
 }
 
