@@ -98,4 +98,9 @@ void remplacer_fichier(const std::filesystem::path& fichier, std::string_view co
   }
 }
 
+bool nom_pris(const std::filesystem::path& chemin) {
+  std::error_code ignore;
+  return std::filesystem::exists(std::filesystem::symlink_status(chemin, ignore));
+}
+
 }  // namespace socle

@@ -36,4 +36,7 @@ void remplacer_fichier(const std::filesystem::path& fichier, std::string_view co
 /// Windows, unchanged elsewhere.
 std::string fins_de_ligne_du_systeme(std::string texte);
 
+/// Whether anything takes that name, a dangling link included; false when it cannot be told.
+bool nom_pris(const std::filesystem::path& chemin);
+
 }  // namespace socle

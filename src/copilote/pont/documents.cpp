@@ -37,11 +37,6 @@ constexpr std::size_t CONSIGNES_LOURDES = 150000;
 /// Choosing a free name and writing under it are one step for every writer of the folder.
 std::mutex verrou_dossier;
 
-bool existe(const fs::path& chemin) {
-  std::error_code ignore;
-  return fs::exists(fs::symlink_status(chemin, ignore));
-}
-
 [[noreturn]] void echec(std::string_view action, const fs::path& chemin, std::error_code erreur) {
   throw socle::ErreurFichier(fmt::format("« {} » ne peut pas être {} : {}",
                                          socle::texte_du_chemin(chemin), action, erreur.message()));
@@ -128,7 +123,7 @@ std::string depuis_base64(std::string_view texte) {
 fs::path nom_libre(const fs::path& dossier, std::string_view nom) {
   const auto [tronc, suffixe] = tronc_et_suffixe(nom);
   fs::path candidat = dossier / socle::chemin(nom);
-  for (int n = 2; existe(candidat); ++n)
+  for (int n = 2; socle::nom_pris(candidat); ++n)
     candidat = dossier / socle::chemin(fmt::format("{} ({}){}", tronc, n, suffixe));
   return candidat;
 }
@@ -248,9 +243,10 @@ std::optional<socle::Json> Api::remettre_documents() {
     std::lock_guard garde(verrou_dossier);
     for (const fs::path& choisi : choisis) {
       std::error_code ignore;
-      if (!existe(choisi) || !fs::equivalent(choisi.parent_path(), retires, ignore)) continue;
+      if (!socle::nom_pris(choisi) || !fs::equivalent(choisi.parent_path(), retires, ignore))
+        continue;
       const fs::path cible = dossier / choisi.filename();
-      if (existe(cible)) continue;
+      if (socle::nom_pris(cible)) continue;
       deplacer(choisi, cible);
       remis.push_back(socle::texte_du_chemin(choisi.filename()));
     }

@@ -11,16 +11,8 @@
 #include "socle/fichiers.hpp"
 
 namespace copilote {
-namespace {
 
 namespace fs = std::filesystem;
-
-bool existe(const fs::path& chemin) {
-  std::error_code ignore;
-  return fs::exists(fs::symlink_status(chemin, ignore));
-}
-
-}  // namespace
 
 std::string Api::ecoute(bool active) {
   if (active && !moteurs::moteur_configure()) beta::noter("demarrage_sans_ia");
@@ -43,7 +35,7 @@ socle::Json Api::packs() const {
     liste.push_back({{"fichier", socle::texte_du_chemin(pack.filename())},
                      {"titre", titre_pack(pack)},
                      {"fiches", reponses_preparees(pack).size()},
-                     {"ajoute", existe(dossier / pack.filename())}});
+                     {"ajoute", socle::nom_pris(dossier / pack.filename())}});
   }
   return liste;
 }
@@ -57,7 +49,7 @@ socle::Json Api::ajouter_pack(const std::string& fichier) {
   if (pack == packs.end()) return socle::Json{{"erreur", "Pack introuvable"}};
 
   const fs::path cible = c_.dossier_documents() / pack->filename();
-  if (!existe(cible)) {
+  if (!socle::nom_pris(cible)) {
     std::error_code erreur;
     fs::copy_file(*pack, cible, fs::copy_options::none, erreur);
     // One that appeared meanwhile is kept as it is.
