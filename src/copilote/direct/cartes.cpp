@@ -1,5 +1,4 @@
 // The live cards: the choice of the cards of a text, the block that shows them, its journal.
-#include <fmt/format.h>
 
 #include <set>
 
@@ -97,10 +96,7 @@ std::vector<CarteDirecte> Divuzeda::montrer_direct(const std::string& texte, boo
   }
   if (!rappels->empty()) {
     vers_js("rappel", *rappels);
-    std::vector<std::string_view> titres;
-    for (const std::string& cle : *rappels)
-      titres.push_back(std::string_view(cle).substr(cle.find('|') + 1));
-    noter(fmt::format("[{}] {} : {}", heure_locale(), RAPPEL, socle::joindre(titres, " ; ")));
+    noter(ligne_rappel(heure_locale(), *rappels));
   }
   if (const std::optional<std::int64_t> id = tableau_.poser(cartes, final)) {
     socle::Json bloc = {{"id", *id}, {"final", final}, {"cartes", en_json(cartes)}};

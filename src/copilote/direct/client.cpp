@@ -1,9 +1,9 @@
 // The other party's final sentence: its journal line, its cards and its AI request.
-#include <fmt/format.h>
 
 #include <algorithm>
 
 #include "copilote/direct/lignes.hpp"
+#include "copilote/journal/grammaire.hpp"
 #include "copilote/langue/demandes.hpp"
 #include "copilote/langue/questions.hpp"
 #include "copilote/orchestre/divuzeda.hpp"
@@ -26,7 +26,7 @@ socle::Json Divuzeda::phrase_client(const std::string& texte) {
   etat_.derniere_parole = maintenant;
   etat_.derniere_phrase_lui = maintenant;
   const std::shared_ptr<const ModeCourant> mode = connaissance_.actuel();
-  noter(fmt::format("[{}] {} : {}", heure, mode->mode ? mode->mode->nom : "", texte));
+  noter(ligne_journal(heure, mode->mode ? mode->mode->nom : "", texte));
   portillon_.ajouter_non_traite(texte);
   // An end-of-turn wait for an earlier sentence ends without sending anything.
   portillon_.annuler_tour();

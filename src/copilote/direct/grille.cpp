@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "copilote/direct/lignes.hpp"
+#include "copilote/journal/grammaire.hpp"
 #include "copilote/orchestre/divuzeda.hpp"
 #include "socle/horloge.hpp"
 #include "socle/texte.hpp"
@@ -58,7 +59,7 @@ socle::Json carte_de_grille(const std::vector<QuestionGrille>& grille, std::size
 socle::Json Divuzeda::phrase_moi(const std::string& texte) {
   const std::string heure = heure_locale();
   etat_.derniere_parole = socle::Horloge::secondes();
-  noter(fmt::format("[{}] Moi : {}", heure, texte));
+  noter(ligne_journal(heure, MOI, texte));
   portillon_.ajouter_ma_reponse(texte);
   etat_.mots_dits += static_cast<std::int64_t>(socle::nombre_de_mots(texte));
   if (connaissance_.actuel()->cle == "recrutement" && etat_.ecoute_active) suivre_grille(texte);
@@ -77,7 +78,7 @@ void Divuzeda::suivre_grille(const std::string& texte) {
   for (const QuestionGrille& q : grille) questions.push_back(q.question);
   const std::set<std::size_t> posees = portillon_.poser_grille(*position, std::move(questions));
   socle::Json carte = carte_de_grille(grille, *position, posees);
-  noter(fmt::format("[{}] Grille « {} » posée", heure_locale(), grille[*position].question));
+  noter(ligne_grille(heure_locale(), grille[*position].question));
   vers_js("direct", {{"id", fmt::format("grille-{}", *position)},
                      {"final", true},
                      {"cartes", socle::Json::array({std::move(carte)})}});

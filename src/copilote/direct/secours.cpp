@@ -1,5 +1,6 @@
 // Answers without the AI: the prepared answer of a question, and the best document passage.
 #include "copilote/direct/lignes.hpp"
+#include "copilote/journal/grammaire.hpp"
 #include "copilote/orchestre/divuzeda.hpp"
 #include "socle/texte.hpp"
 

@@ -1,5 +1,4 @@
 // A recipe: one AI task on what was said in an exchange, answered in its journal and the page.
-#include <fmt/format.h>
 
 #include "beta/usage.hpp"
 #include "copilote/direct/lignes.hpp"
@@ -54,8 +53,7 @@ void Divuzeda::recette(const std::string& titre, const std::string& consigne,
   }
 
   // The answer belongs to the journal it was made from; one deleted meanwhile stays deleted.
-  prolonger_journal(journal, fmt::format("[{}] Recette « {} » : {}", heure_locale(), titre,
-                                         sur_une_ligne(texte)));
+  prolonger_journal(journal, ligne_recette(heure_locale(), titre, texte));
   beta::noter("recette", {{"mode", connaissance_.actuel()->cle}, {"recette", titre}});
   evenements_.mettre("recette", {{"titre", titre}, {"texte", texte}});
 }

@@ -136,9 +136,9 @@ std::optional<EntreeJournal> lire_entree(std::string_view ligne) {
     entree.genre = GenreEntree::suggestion;
   else if (libelle == "Complément")
     entree.genre = GenreEntree::complement;
-  else if (libelle == "Ma question")
+  else if (libelle == MA_QUESTION)
     entree.genre = GenreEntree::moi;
-  else if (libelle == "Moi")
+  else if (libelle == MOI)
     entree.genre = GenreEntree::utilisateur;
   else if (libelle == "À demander")
     entree.genre = GenreEntree::a_demander;
@@ -228,27 +228,31 @@ std::string ligne_journal(std::string_view heure, std::string_view libelle,
   return fmt::format("[{}] {}{}{}", heure, sur_une_ligne(libelle), SEPARATEUR, texte);
 }
 
-std::string libelle_fiche(std::string_view question, double ressemblance) {
-  char nombre[64];
-  const auto fin =
-      std::to_chars(nombre, nombre + sizeof nombre, ressemblance, std::chars_format::fixed).ptr;
-  return fmt::format("{} « {} » (ressemblance {})", PREFIXE_FICHE, sur_une_ligne(question),
-                     std::string_view(nombre, static_cast<std::size_t>(fin - nombre)));
+std::string ligne_fiche(std::string_view heure, std::string_view question, double ressemblance,
+                        std::string_view reponse) {
+  return ligne_journal(heure,
+                       fmt::format("{} « {} » (ressemblance {})", PREFIXE_FICHE, question,
+                                   socle::repr_flottant(ressemblance)),
+                       sur_une_ligne(reponse));
 }
 
-std::string libelle_document(std::string_view document) {
-  return fmt::format("{} « {} »", PREFIXE_DOCUMENT, sur_une_ligne(document));
+std::string ligne_document(std::string_view heure, std::string_view document,
+                           std::string_view passage) {
+  return ligne_journal(heure, fmt::format("{} « {} »", PREFIXE_DOCUMENT, document),
+                       sur_une_ligne(passage));
+}
+
+std::string ligne_recette(std::string_view heure, std::string_view titre,
+                          std::string_view resultat) {
+  return ligne_journal(heure, fmt::format("{} « {} »", PREFIXE_RECETTE, titre),
+                       sur_une_ligne(resultat));
 }
 
 std::string ligne_grille(std::string_view heure, std::string_view question) {
   return fmt::format("[{}] Grille « {} » posée", heure, sur_une_ligne(question));
 }
 
-std::string libelle_recette(std::string_view titre) {
-  return fmt::format("{} « {} »", PREFIXE_RECETTE, sur_une_ligne(titre));
-}
-
-std::string texte_rappel(std::vector<std::string> cles) {
+std::string ligne_rappel(std::string_view heure, std::vector<std::string> cles) {
   std::sort(cles.begin(), cles.end());
   std::vector<std::string_view> titres;
   for (const std::string& cle : cles) {
@@ -256,7 +260,15 @@ std::string texte_rappel(std::vector<std::string> cles) {
     titres.push_back(barre == std::string::npos ? std::string_view(cle)
                                                 : std::string_view(cle).substr(barre + 1));
   }
-  return sur_une_ligne(socle::joindre(titres, " ; "));
+  return ligne_journal(heure, RAPPEL, sur_une_ligne(socle::joindre(titres, " ; ")));
+}
+
+std::string ligne_note(std::string_view heure, std::string_view note) {
+  return ligne_journal(heure, NOTE, sur_une_ligne(note));
+}
+
+std::string ligne_ma_question(std::string_view heure, std::string_view question) {
+  return ligne_journal(heure, MA_QUESTION, sur_une_ligne(question));
 }
 
 std::string suffixe_latence(double secondes) {

@@ -17,6 +17,10 @@ namespace copilote {
 inline constexpr std::string_view NOTE = "Note";
 /// The label of the line that names the cards seen again.
 inline constexpr std::string_view RAPPEL = "Déjà affichée";
+/// The label of the user's own sentences.
+inline constexpr std::string_view MOI = "Moi";
+/// The label of a question that the user typed for the AI.
+inline constexpr std::string_view MA_QUESTION = "Ma question";
 
 /// Labels of what was shown to the user rather than said.
 inline constexpr std::array<std::string_view, 8> AFFICHE{
@@ -99,13 +103,20 @@ std::optional<std::string_view> usage_de_l_entete(std::string_view ligne);
 
 /// "[heure] libelle : texte"; the label stays on one line, the text may span several.
 std::string ligne_journal(std::string_view heure, std::string_view libelle, std::string_view texte);
-std::string libelle_fiche(std::string_view question, double ressemblance);
-std::string libelle_document(std::string_view document);
-std::string libelle_recette(std::string_view titre);
-/// The whole line of a grid question asked: its label alone, with no " : " and no text.
+/// Each line below is one entry whatever its parts hold: they lose their line breaks.
+/// A shown prepared answer, its similarity as the interpreter's `repr` writes it.
+std::string ligne_fiche(std::string_view heure, std::string_view question, double ressemblance,
+                        std::string_view reponse);
+std::string ligne_document(std::string_view heure, std::string_view document,
+                           std::string_view passage);
+std::string ligne_recette(std::string_view heure, std::string_view titre,
+                          std::string_view resultat);
+/// A grid question asked: its label alone, with no " : " and no text.
 std::string ligne_grille(std::string_view heure, std::string_view question);
-/// The text of a reminder: the titles of its "genre|titre" keys, in the keys' sorted order.
-std::string texte_rappel(std::vector<std::string> cles);
+/// The cards seen again, by their "genre|titre" keys: their titles, in the keys' sorted order.
+std::string ligne_rappel(std::string_view heure, std::vector<std::string> cles);
+std::string ligne_note(std::string_view heure, std::string_view note);
+std::string ligne_ma_question(std::string_view heure, std::string_view question);
 /// What ends an AI answer's text when the delay to its first words is known.
 std::string suffixe_latence(double secondes);
 

@@ -1,5 +1,4 @@
 // What the user types during an exchange: notes, recipes and questions, and the contact brief.
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <system_error>
@@ -46,7 +45,7 @@ std::optional<std::string> Api::demander(const std::string& texte) {
     const std::string note(socle::rogner(std::string_view(ligne).substr(1)));
     if (!note.empty()) {
       const std::string heure = heure_locale();
-      c_.noter(fmt::format("[{}] {} : {}", heure, NOTE, sur_une_ligne(note)));
+      c_.noter(ligne_note(heure, note));
       c_.vers_js_plus_tard("note", {{"heure", heure}, {"texte", note}});
     }
     return "note";
@@ -64,7 +63,7 @@ std::optional<std::string> Api::demander(const std::string& texte) {
     return c_.secours(ligne) ? "document" : "rien";
   }
 
-  c_.noter(fmt::format("[{}] Ma question : {}", heure_locale(), sur_une_ligne(ligne)));
+  c_.noter(ligne_ma_question(heure_locale(), ligne));
   std::string message = "L'utilisateur te demande : « " + ligne + " »";
   if (c_.reglages().texte("format", "phrases") == "mots_cles") message += textes::FORMAT_MOTS_CLES;
   c_.souffleur().demander(std::move(message), "Ma question · " + ligne, false, std::nullopt,
