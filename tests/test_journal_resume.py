@@ -51,12 +51,21 @@ def test_resume_d_un_appel(tmp_path, fin):
         ("2026-03-14_100000", ["10:00:10", "10:01:30"], "10:01", 2),
         ("2026-03-14_1000", ["10:00:59"], "10:00", 1),
         ("2026-03-14_100000", ["10:00:00"], "10:00", 0),
-        # Past midnight, a day is added each time the clock goes back.
+        # Each time is the one nearest the time before it: only a step of more than twelve
+        # hours, either way, passes midnight.
         ("2026-03-14_235000", ["23:55:00", "00:20:00"], "00:20", 30),
         ("2026-03-14_235958", ["00:00:03", "00:30:00"], "00:30", 30),
         ("2026-03-14_220000", ["22:30:00", "01:00:00", "02:00:00"], "02:00", 240),
-        # A time no clock shows counts for the end text only.
-        ("2026-03-14_100000", ["10:05:00", "99:99:99"], "99:99", 5),
+        ("2026-03-14_235800", ["23:58:00", "00:03:00"], "00:03", 5),
+        # An AI answer's line comes after later ones: the end is the latest time, not the last.
+        ("2026-03-14_161733", ["16:17:33", "16:17:35", "16:17:34", "16:21:38"], "16:21", 4),
+        ("2026-03-14_235900", ["23:59:54", "00:00:10", "23:59:55"], "00:00", 1),
+        ("2026-03-14_100000", ["10:00:00", "10:05:00", "10:04:00"], "10:05", 5),
+        # A journal named a second after its first line.
+        ("2026-03-14_100001", ["10:00:00", "10:02:00"], "10:02", 2),
+        ("2026-03-14_100001", ["10:00:00"], "10:00", 0),
+        # A time no clock shows counts for nothing.
+        ("2026-03-14_100000", ["10:05:00", "99:99:99"], "10:05", 5),
     ],
 )
 def test_duree(tmp_path, identifiant, heures, fin, duree):

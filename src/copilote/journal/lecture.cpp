@@ -10,6 +10,21 @@
 namespace copilote {
 namespace {
 
+constexpr std::int64_t JOUR = 24 * 3600;
+
+/// Seconds since midnight of a "HH:MM:SS" time; none for a time that no clock shows.
+std::optional<std::int64_t> secondes_du_jour(std::string_view heure) {
+  if (heure.size() != 8) return std::nullopt;
+  const auto deux = [&](std::size_t i) -> int {
+    const char a = heure[i], b = heure[i + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return 99;
+    return (a - '0') * 10 + (b - '0');
+  };
+  const int h = deux(0), m = deux(3), s = deux(6);
+  if (h > 23 || m > 59 || s > 59) return std::nullopt;
+  return std::int64_t{h} * 3600 + m * 60 + s;
+}
+
 const socle::Motif& motif_note() {
   static const socle::Motif motif(fmt::format(R"(^\[\d\d:\d\d:\d\d\] {} : (.+)$)", NOTE));
   return motif;
@@ -37,6 +52,29 @@ std::vector<EntreeJournal> entrees_des_lignes(const std::vector<std::string_view
 
 std::vector<EntreeJournal> lire_journal(const std::filesystem::path& fichier) {
   return entrees_du_texte(socle::lire_texte(fichier));
+}
+
+std::vector<std::optional<std::int64_t>> instants_des_entrees(
+    const std::vector<EntreeJournal>& entrees, std::optional<std::int64_t> depart) {
+  std::vector<std::optional<std::int64_t>> instants;
+  instants.reserve(entrees.size());
+  std::optional<std::int64_t> precedent = depart;
+  for (const EntreeJournal& entree : entrees) {
+    const std::optional<std::int64_t> horloge = secondes_du_jour(entree.heure);
+    if (!horloge) {
+      instants.emplace_back();
+      continue;
+    }
+    if (!precedent) precedent = *horloge;
+    std::int64_t pas = *horloge - (*precedent % JOUR + JOUR) % JOUR;
+    if (pas > JOUR / 2)
+      pas -= JOUR;
+    else if (pas < -JOUR / 2)
+      pas += JOUR;
+    precedent = *precedent + pas;
+    instants.push_back(precedent);
+  }
+  return instants;
 }
 
 std::pair<std::string, std::string> separer_journal(std::string_view texte) {

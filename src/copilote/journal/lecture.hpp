@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,14 @@ std::vector<EntreeJournal> entrees_du_texte(std::string_view texte);
 std::vector<EntreeJournal> entrees_des_lignes(const std::vector<std::string_view>& lignes);
 /// The entries of a journal file. Throws socle::ErreurFichier.
 std::vector<EntreeJournal> lire_journal(const std::filesystem::path& fichier);
+
+/// Each entry's time in seconds from the midnight before `depart` (seconds since midnight; by
+/// default the first entry's time), each read as the clock time nearest the one before it: only
+/// a step of more than twelve hours, either way, crosses midnight. The lines of a journal are
+/// not all written in the order of their times (an AI answer is written when it ends, stamped
+/// with the time it was asked). None for an entry whose time no clock shows.
+std::vector<std::optional<std::int64_t>> instants_des_entrees(
+    const std::vector<EntreeJournal>& entrees, std::optional<std::int64_t> depart = std::nullopt);
 
 /// The lines said (the header, speech, notes, reminders) and those shown, each joined by "\n";
 /// continuation lines stay on their entry's side.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "copilote/journal/lecture.hpp"
@@ -12,8 +13,6 @@
 
 namespace copilote {
 namespace {
-
-constexpr std::int64_t JOUR = 24 * 3600;
 
 std::chrono::sys_days jour_civil(int annee, int mois, int jour) {
   return std::chrono::year_month_day{std::chrono::year{annee},
@@ -28,19 +27,6 @@ bool date_reelle(const Identifiant& id) {
   return id.annee >= 1 && date.ok() && id.heure < 24 && id.minute < 60 && id.seconde < 60;
 }
 
-/// Seconds since midnight of a "HH:MM:SS" time; none for a time that no clock shows.
-std::optional<std::int64_t> secondes_du_jour(std::string_view heure) {
-  if (heure.size() != 8) return std::nullopt;
-  const auto deux = [&](std::size_t i) -> int {
-    const char a = heure[i], b = heure[i + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') return 99;
-    return (a - '0') * 10 + (b - '0');
-  };
-  const int h = deux(0), m = deux(3), s = deux(6);
-  if (h > 23 || m > 59 || s > 59) return std::nullopt;
-  return std::int64_t{h} * 3600 + m * 60 + s;
-}
-
 /// Minutes, a half going to the even neighbour.
 std::int64_t minutes_arrondies(std::int64_t secondes) {
   const std::int64_t minutes = secondes / 60, reste = secondes % 60;
@@ -48,21 +34,23 @@ std::int64_t minutes_arrondies(std::int64_t secondes) {
   return minutes;
 }
 
-/// From the identifier's time to the last entry's, a day added each time a clock reads earlier
-/// than the one before it: an exchange that passes midnight keeps its length.
-std::int64_t duree(const Identifiant& id, const std::vector<EntreeJournal>& entrees) {
+/// The entry written at the latest time, which an AI answer written after it may not be.
+struct Derniere {
+  const EntreeJournal* entree = nullptr;
+  std::int64_t secondes = 0;  ///< from the identifier's time
+};
+
+Derniere derniere_entree(const Identifiant& id, const std::vector<EntreeJournal>& entrees) {
   const std::int64_t debut = std::int64_t{id.heure} * 3600 + id.minute * 60 + id.seconde;
-  std::int64_t precedente = debut, jours = 0;
-  std::optional<std::int64_t> derniere;
-  for (const EntreeJournal& entree : entrees) {
-    const auto horloge = secondes_du_jour(entree.heure);
-    if (!horloge) continue;
-    if (*horloge < precedente) ++jours;
-    precedente = *horloge;
-    derniere = horloge;
+  const std::vector<std::optional<std::int64_t>> instants = instants_des_entrees(entrees, debut);
+  Derniere derniere;
+  for (std::size_t i = 0; i < entrees.size(); ++i) {
+    if (!instants[i]) continue;
+    const std::int64_t secondes = *instants[i] - debut;
+    if (derniere.entree == nullptr || secondes >= derniere.secondes)
+      derniere = {&entrees[i], secondes};
   }
-  if (!derniere) return 0;
-  return std::max<std::int64_t>(0, minutes_arrondies(jours * JOUR + *derniere - debut));
+  return derniere;
 }
 
 std::string libelle_du_jour(const Identifiant& id, const socle::DateLocale& aujourd_hui) {
@@ -117,8 +105,13 @@ std::optional<ResumeEchange> resume_echange(const std::filesystem::path& fichier
   resume.jour = fmt::format("{:04}-{:02}-{:02}", id->annee, id->mois, id->jour);
   resume.jour_libelle = libelle_du_jour(*id, aujourd_hui);
   resume.debut = fmt::format("{:02}:{:02}", id->heure, id->minute);
-  resume.fin = entrees.empty() ? resume.debut : std::string(socle::debut(entrees.back().heure, 5));
-  resume.duree = duree(*id, entrees);
+  const Derniere derniere = derniere_entree(*id, entrees);
+  const EntreeJournal* fin = derniere.entree != nullptr ? derniere.entree
+                             : entrees.empty()          ? nullptr
+                                                        : &entrees.back();
+  resume.fin = fin != nullptr ? std::string(socle::debut(fin->heure, 5)) : resume.debut;
+  if (derniere.entree != nullptr)
+    resume.duree = std::max<std::int64_t>(0, minutes_arrondies(derniere.secondes));
   if (!lignes.empty()) resume.mode = libelle_de_l_entete(lignes.front());
   for (const EntreeJournal& entree : entrees)
     if (entree.genre == GenreEntree::suggestion || entree.genre == GenreEntree::complement ||

@@ -17,8 +17,8 @@ struct ResumeEchange {
   std::string jour;          ///< "%Y-%m-%d"
   std::string jour_libelle;  ///< «Aujourd'hui · lundi 5 janvier», «Hier · …», «Lundi 5 janvier»
   std::string debut;         ///< "%H:%M", from the identifier
-  std::string fin;           ///< hours and minutes of the last entry
-  std::int64_t duree = 0;     ///< minutes, from the identifier to the last entry
+  std::string fin;           ///< hours and minutes of the latest entry
+  std::int64_t duree = 0;     ///< minutes, from the identifier to the latest entry
   std::string mode;           ///< the header's label
   std::int64_t reponses = 0;  ///< cards, passages and AI answers shown
   std::int64_t phrases = 0;   ///< entries
