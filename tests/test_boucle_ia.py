@@ -3,6 +3,7 @@ journal and the usage ledger, and the exchange it belongs to."""
 
 import json
 import re
+import time
 
 import pytest
 from doubles.attente import attendre
@@ -83,3 +84,33 @@ def test_la_reponse_reste_a_l_echange_qui_l_a_demandee(d, outil):
     assert not d.journal.exists()
     # Its usage was the closed exchange's: the new one has no live total.
     assert d.conso == {} and d.compteurs["ia"] == 0
+
+
+def test_une_reponse_retenue_porte_l_heure_de_sa_demande(d, outil):
+    # Too short to show before its end, the answer is released after the next question.
+    outil.scenario(tours=[reponse("Prêts."), reponse("Deux", " jours.", attente="suite")])
+    suivante = "Vous livrez aussi en Corse ?"
+
+    def heure():
+        return time.strftime("%H:%M:%S", time.localtime(copilote._maintenant()))
+
+    copilote._horloge_simulee()
+    try:
+        d.noter(f"[{heure()}] Client : {QUESTION}")
+        demande = heure()
+        d.envoyer(QUESTION)
+        outil.attendre("bloque")
+        copilote._avancer(5)
+        d.noter(f"[{heure()}] Client : {suivante}")
+        outil.liberer("suite")
+        d.fenetre.attendre(lambda recus: ("fin", None) in recus)
+    finally:
+        copilote._horloge_reelle()
+
+    derniere = d.journal.read_text(encoding="utf-8").splitlines()[-1]
+    assert derniere == f"[{demande}] Suggestion : Deux jours.   [premiers mots en 5.0 s]"
+    record = copilote.debrief_local(d.journal)
+    assert [(q["question"], q["verdict"]) for q in record["questions"]] == [
+        (QUESTION, "ia"),
+        (suivante, "sans_fiche"),
+    ]

@@ -288,6 +288,49 @@ def test_aide_rattachee(tmp_path, lignes, attendus):
     assert verdicts(debrief(tmp_path, lignes)) == attendus
 
 
+@pytest.mark.parametrize(
+    ("lignes", "attendus"),
+    [
+        # The answer to the first question ends after the second was heard: its line, written
+        # then, bears the time its request was sent.
+        (
+            [
+                "[16:17:33] Client : Quel est votre délai ?",
+                "[16:17:35] Client : Quel est le prix ?",
+                "[16:17:34] Suggestion : Sous huit jours.",
+                "[16:21:38] Moi : Sous huit jours.",
+            ],
+            [("Quel est votre délai ?", "ia"), ("Quel est le prix ?", "sans_fiche")],
+        ),
+        (
+            [
+                "[23:59:58] Client : Quel est votre délai ?",
+                "[00:00:02] Client : Quel est le prix ?",
+                "[23:59:59] Complément : Sous huit jours.",
+            ],
+            [("Quel est votre délai ?", "ia"), ("Quel est le prix ?", "sans_fiche")],
+        ),
+        # Asked in the second of the next question: the file's order holds.
+        (
+            [
+                "[10:00:00] Client : Quel est votre délai ?",
+                "[10:00:01] Client : Quel est le prix ?",
+                "[10:00:01] Suggestion : Quarante euros.",
+            ],
+            [("Quel est votre délai ?", "sans_fiche"), ("Quel est le prix ?", "ia")],
+        ),
+    ],
+)
+def test_reponse_creditee_a_l_heure_de_sa_demande(tmp_path, lignes, attendus):
+    journal = tmp_path / "2026-03-14_100000.txt"
+    journal.write_text("\n".join([ENTETE, *lignes]) + "\n", encoding="utf-8")
+    record = copilote.debrief_local(journal)
+    assert verdicts(record) == attendus
+    assert [a["texte"] for a in record["a_faire"]] == [
+        f"Préparer une réponse à « {q} »" for q, verdict in attendus if verdict == "sans_fiche"
+    ]
+
+
 DEUX = "Client : Quel est le prix de la licence ? Et quel est le délai de livraison ?"
 PRIX, DELAI = "Quel est le prix de la licence ?", "quel est le délai de livraison ?"
 

@@ -10,8 +10,8 @@ socle::Duree duree(double secondes) {
   return std::chrono::duration_cast<socle::Duree>(std::chrono::duration<double>(secondes));
 }
 
-std::string heure_locale() {
-  const socle::DateLocale d = socle::date_locale(socle::Horloge::date());
+std::string heure_locale(socle::Date quand) {
+  const socle::DateLocale d = socle::date_locale(quand);
   return fmt::format("{:02}:{:02}:{:02}", d.heure, d.minute, d.seconde);
 }
 

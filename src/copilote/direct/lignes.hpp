@@ -9,7 +9,7 @@ namespace copilote {
 
 /// `secondes` as a duration of the project's clock.
 socle::Duree duree(double secondes);
-/// The local time of day as "HH:MM:SS".
-std::string heure_locale();
+/// The local time of day of `quand` as "HH:MM:SS".
+std::string heure_locale(socle::Date quand = socle::Horloge::date());
 
 }  // namespace copilote

@@ -162,9 +162,9 @@ bool Souffleur::arrete() const {
   return arrete_;
 }
 
-void Souffleur::mettre(std::string genre, socle::Json valeur) {
+void Souffleur::mettre(std::string genre, socle::Json valeur, std::optional<socle::Date> envoi) {
   try {
-    vers_ui_({std::move(genre), std::move(valeur)});
+    vers_ui_({std::move(genre), std::move(valeur), std::nullopt, envoi});
   } catch (...) {
     hote::trace::imprimer(std::current_exception());
   }
@@ -261,7 +261,8 @@ void Souffleur::executer(std::stop_token arret) {
     const auto ouverte = session();
     if ((!ouverte || !ouverte->vivante()) && !lancer(choisie.secours)) continue;
     mettre("statut", moteurs::nom_ia() + " réfléchit…");
-    depart_ = socle::Horloge::secondes();
+    envoi_ = socle::Horloge::date();
+    depart_ = socle::Horloge::secondes(envoi_);
     if (!tour(choisie.message, true, choisie.titre, choisie.incertain, choisie.secours) &&
         !arrete())
       pret();

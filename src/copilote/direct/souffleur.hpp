@@ -89,7 +89,8 @@ class Souffleur {
   void signaler(std::string_view lieu, const std::exception_ptr& erreur);
   bool arrete() const;
   void pret();
-  void mettre(std::string genre, socle::Json valeur = nullptr);
+  void mettre(std::string genre, socle::Json valeur = nullptr,
+              std::optional<socle::Date> envoi = std::nullopt);
   /// One answer read to its end (souffleur_tour.cpp); true when something was shown.
   bool tour(const std::string& message, bool afficher, const std::string& titre = {},
             bool incertain = false, const std::optional<std::string>& secours = std::nullopt);
@@ -113,7 +114,8 @@ class Souffleur {
   std::condition_variable_any reveil_;
   std::deque<Requete> file_;
 
-  double depart_ = 0.0;  ///< the prompter thread's own
+  socle::Date envoi_{};  ///< when the request being answered was sent; the prompter thread's own
+  double depart_ = 0.0;  ///< the same in seconds since the epoch
   std::atomic<double> derniere_panne_{0.0};
   std::atomic<double> derniere_a_demander_{0.0};
 

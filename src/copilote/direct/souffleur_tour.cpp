@@ -65,7 +65,7 @@ bool Souffleur::tour(const std::string& message, bool afficher, const std::strin
           continue;
         }
         l.montre = true;
-        mettre("question", titre);
+        mettre("question", titre, envoi_);
         mettre("latence", socle::Horloge::secondes() - depart_);
       }
       mettre("texte", std::exchange(l.tampon, {}));
@@ -90,7 +90,7 @@ bool Souffleur::tour(const std::string& message, bool afficher, const std::strin
                              socle::Horloge::secondes());
     derniere_a_demander_ = derniere;
     if (j.texte) {
-      mettre("question", j.titre);
+      mettre("question", j.titre, envoi_);
       mettre("latence", socle::Horloge::secondes() - depart_);
       mettre("texte", *j.texte);
       l.montre = true;

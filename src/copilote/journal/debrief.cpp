@@ -41,6 +41,29 @@ bool est_aide(GenreEntree genre) {
          genre == GenreEntree::suggestion || genre == GenreEntree::complement;
 }
 
+/// An AI answer's line is written when its stream ends, later than lines heard meanwhile, and
+/// stamped with the time its request was sent: each goes back before the lines of a later time,
+/// so that it is credited to the question it answered. Ties stay in file order.
+std::vector<EntreeJournal> a_l_heure_des_demandes(std::vector<EntreeJournal> entrees) {
+  const std::vector<std::optional<std::int64_t>> instants = instants_des_entrees(entrees);
+  std::vector<std::size_t> ordre;
+  ordre.reserve(entrees.size());
+  for (std::size_t i = 0; i < entrees.size(); ++i) {
+    const GenreEntree genre = entrees[i].genre;
+    auto place = ordre.end();
+    if (instants[i] && (genre == GenreEntree::suggestion || genre == GenreEntree::complement ||
+                        genre == GenreEntree::a_demander))
+      while (place != ordre.begin() && instants[*(place - 1)] &&
+             *instants[*(place - 1)] > *instants[i])
+        --place;
+    ordre.insert(place, i);
+  }
+  std::vector<EntreeJournal> rangees;
+  rangees.reserve(entrees.size());
+  for (const std::size_t i : ordre) rangees.push_back(std::move(entrees[i]));
+  return rangees;
+}
+
 std::string pluriel(std::size_t nombre, std::string_view mot) {
   return nombre > 1 ? fmt::format("{}s", mot) : std::string(mot);
 }
@@ -201,7 +224,7 @@ socle::Json debrief_local(const std::filesystem::path& journal,
                           const std::optional<std::string>& mode) {
   const bool reunion = mode == "reunion";
   const std::string texte = socle::lire_texte(journal);
-  const std::vector<EntreeJournal> entrees = entrees_du_texte(texte);
+  const std::vector<EntreeJournal> entrees = a_l_heure_des_demandes(entrees_du_texte(texte));
   const bool entrainement = journal_d_entrainement(texte);
   std::map<std::string, const std::vector<std::string>*> mots_cles;
   for (const FicheDeReference& fiche : fiches)

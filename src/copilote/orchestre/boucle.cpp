@@ -24,8 +24,8 @@ void signaler(std::string_view lieu, const std::exception_ptr& erreur) {
 /// The loop's handling of the pairs of one exchange: `de` is the exchange the pair belongs to.
 class Traitement {
  public:
-  Traitement(Divuzeda& d, std::optional<NumeroEchange> de)
-      : d_(d), de_(de), mode_(d.connaissance().actuel()->cle) {}
+  Traitement(Divuzeda& d, std::optional<NumeroEchange> de, std::optional<socle::Date> envoi)
+      : d_(d), de_(de), envoi_(envoi), mode_(d.connaissance().actuel()->cle) {}
 
   /// The value to send to the page, or none when the pair stays in the loop.
   std::optional<Json> traiter(const std::string& genre, const Json& valeur) {
@@ -47,8 +47,11 @@ class Traitement {
       return std::nullopt;
     }
     if (genre == "question") {
+      // An answer held to its end comes after the lines heard since it was asked: its line
+      // bears the time of its request.
       d_.reponse().commencer(valeur.get<std::string>(), de_.value_or(d_.echange().numero()),
-                             socle::Horloge::secondes(), heure_locale());
+                             socle::Horloge::secondes(),
+                             heure_locale(envoi_.value_or(socle::Horloge::date())));
       return valeur;
     }
     if (genre == "latence") {
@@ -116,6 +119,7 @@ class Traitement {
 
   Divuzeda& d_;
   std::optional<NumeroEchange> de_;
+  std::optional<socle::Date> envoi_;
   std::string mode_;
 };
 
@@ -127,7 +131,7 @@ void Divuzeda::distribuer(std::stop_token arret) {
       // What a handler journals or puts for this pair belongs to the pair's exchange.
       const AuNomDe pour(paire->echange);
       if (const auto valeur =
-              Traitement(*this, paire->echange).traiter(paire->genre, paire->valeur))
+              Traitement(*this, paire->echange, paire->envoi).traiter(paire->genre, paire->valeur))
         vers_js(paire->genre, *valeur);
     } catch (...) {
       signaler("boucle", std::current_exception());

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "copilote/echange/echange_ouvert.hpp"
+#include "socle/horloge.hpp"
 #include "socle/json.hpp"
 
 namespace copilote {
@@ -18,6 +19,8 @@ struct Paire {
   socle::Json valeur;
   /// The exchange it belongs to; none: whichever is open when the loop takes it.
   std::optional<NumeroEchange> echange{};
+  /// For an AI answer's `question`: when its request was sent, the time its journal line bears.
+  std::optional<socle::Date> envoi{};
 };
 
 /// The one channel from every thread to the event loop: unbounded, first in first out.
