@@ -6,11 +6,12 @@ import time
 
 import pytest
 
+import copilote
 from doubles.fenetre import FenetreEnregistreuse
 from doubles.orchestre import orchestre  # noqa: F401  (fixture)
 from doubles.usage import EvenementsUsage
 
-FIN = ("fin_du_test", None)
+FIN = ("statut", "fin du test")
 
 
 @pytest.fixture
@@ -50,16 +51,51 @@ def test_format_de_la_page_et_ordre(d):
     passer(
         d,
         ("statut", "Prêt : j'écoute le client"),
-        ("été", {"a": [1, 2.5], "b": None}),
-        ("rdv", ("Point", 3)),
-        ("agenda", None),
+        ("son", {"a": [1, 2.5], "b": None}),
+        ("recette", ("Point", 3)),
+        ("ecoute", None),
     )
     assert d.fenetre.scripts[:4] == [
         'recevoir("statut", "Prêt : j\'écoute le client")',
-        'recevoir("\\u00e9t\\u00e9", {"a": [1, 2.5], "b": null})',
-        'recevoir("rdv", ["Point", 3])',
-        'recevoir("agenda", null)',
+        'recevoir("son", {"a": [1, 2.5], "b": null})',
+        'recevoir("recette", ["Point", 3])',
+        'recevoir("ecoute", null)',
     ]
+
+
+@pytest.mark.parametrize(
+    "envoyer, genre, message",
+    [
+        (lambda d, g: d.evenements.put((g, None)), "rdv", "Genre d'événement inconnu : « rdv »."),
+        (lambda d, g: d.evenements._put_pour(1, (g, None)), "Statut", "inconnu : « Statut »."),
+        (lambda d, g: d.vers_js_plus_tard(g, None), "fin_du_test", "inconnu : « fin_du_test »."),
+        (lambda d, g: d.vers_js(g, None), "été", "Genre d'événement inconnu : « été »."),
+        (lambda d, g: d.vers_js(g, None), "fin_tour", "« fin_tour » ne va pas à la page."),
+        (lambda d, g: d.vers_js(g, None), "anticipation", "« anticipation » ne va pas à la page."),
+    ],
+)
+def test_genre_inconnu_refuse(orchestre, envoyer, genre, message):  # noqa: F811
+    # No loop runs: what a refused call would have put stays visible on the queue.
+    d = orchestre(mode="commercial")
+    with pytest.raises(ValueError, match=re.escape(message)):
+        envoyer(d, genre)
+    assert d.evenements.empty() and d.fenetre.scripts == []
+
+
+def test_la_page_ecoute_les_genres_qu_elle_recoit(d):
+    # Page-internal events carry a ":"; every other name the page subscribes to must be one
+    # that the application sends it.
+    page = copilote.RESSOURCES / "page"
+    noms = {
+        nom
+        for fichier in page.glob("*.js")
+        for nom in re.findall(r'surEvenement\("([^"]+)"', fichier.read_text(encoding="utf-8"))
+        if ":" not in nom
+    }
+    assert {"client", "statut", "question", "fin", "direct", "rappel"} <= noms
+    for nom in sorted(noms):
+        d.vers_js(nom, None)
+    assert [genre for genre, _ in d.fenetre.evenements] == sorted(noms)
 
 
 def test_paires_gardees_dans_la_boucle(d):

@@ -7,7 +7,7 @@ from doubles.orchestre import orchestre  # noqa: F401
 from doubles.usage import EvenementsUsage
 
 ZERO = {"debut": None, "fiches": 0, "ia": 0, "demandes": 0, "documents": 0}
-FIN = ("fin_du_test", None)
+FIN = ("statut", "fin du test")
 
 
 @pytest.fixture

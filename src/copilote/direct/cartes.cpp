@@ -95,14 +95,14 @@ std::vector<CarteDirecte> Divuzeda::montrer_direct(const std::string& texte, boo
     rappels = tableau_.rappeler(final, vidages);
   }
   if (!rappels->empty()) {
-    vers_js("rappel", *rappels);
+    vers_js(Evenement::rappel, *rappels);
     noter(ligne_rappel(heure_locale(), *rappels));
   }
   if (const std::optional<std::int64_t> id = tableau_.poser(cartes, final)) {
     socle::Json bloc = {{"id", *id}, {"final", final}, {"cartes", en_json(cartes)}};
-    vers_js("direct", bloc);
+    vers_js(Evenement::direct, bloc);
     // Queued so that the loop counts the cards shown; the page has them already.
-    if (final) evenements_.mettre("direct", std::move(bloc));
+    if (final) evenements_.mettre(Evenement::direct, std::move(bloc));
   }
   return cartes;
 }

@@ -79,9 +79,9 @@ void Divuzeda::suivre_grille(const std::string& texte) {
   const std::set<std::size_t> posees = portillon_.poser_grille(*position, std::move(questions));
   socle::Json carte = carte_de_grille(grille, *position, posees);
   noter(ligne_grille(heure_locale(), grille[*position].question));
-  vers_js("direct", {{"id", fmt::format("grille-{}", *position)},
-                     {"final", true},
-                     {"cartes", socle::Json::array({std::move(carte)})}});
+  vers_js(Evenement::direct, {{"id", fmt::format("grille-{}", *position)},
+                              {"final", true},
+                              {"cartes", socle::Json::array({std::move(carte)})}});
 }
 
 }  // namespace copilote

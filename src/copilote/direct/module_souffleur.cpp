@@ -1,6 +1,7 @@
 // The face of the prompter: the class `Souffleur`, the AI's display name, and the requests
 // that the orchestrator makes of it.
 #include <nanobind/stl/optional.h>
+#include <nanobind/stl/string_view.h>
 
 #include "copilote/direct/souffleur.hpp"
 #include "copilote/orchestre/module_divuzeda.hpp"
@@ -24,7 +25,7 @@ Souffleur::VersUi vers_ui_de(nb::handle fonction) {
     nb::gil_scoped_acquire gil;
     try {
       nb::handle(objet.pointeur())(
-          nb::make_tuple(nb::cast(paire.genre), hote::vers_python(paire.valeur)));
+          nb::make_tuple(nom_de(paire.genre), hote::vers_python(paire.valeur)));
     } catch (nb::python_error& erreur) {
       erreur.discard_as_unraisable("copilote.Souffleur, vers_ui");
     }

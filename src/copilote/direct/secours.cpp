@@ -14,7 +14,7 @@ std::optional<Entree> Divuzeda::fiche(const std::string& texte) const {
 
 void Divuzeda::montrer_fiche(const Entree& fiche) {
   noter(ligne_fiche(heure_locale(), fiche.question, fiche.score.value_or(0.0), fiche.reponse));
-  evenements_.mettre("fiche",
+  evenements_.mettre(Evenement::fiche,
                      {{"titre", fiche.question},
                       {"reponse", fiche.reponse},
                       {"mots_cles", fiche.mots_cles.value_or(std::vector<std::string>{})}});
@@ -27,11 +27,11 @@ bool Divuzeda::secours(const std::string& question) {
   if (!passage) return false;
   // Journaled first: the page never shows an answer that the journal lacks.
   noter(ligne_document(heure_locale(), passage->document, passage->texte));
-  evenements_.mettre("passage", {{"question", question},
-                                 {"document", passage->document},
-                                 {"titre", passage->titre},
-                                 {"texte", passage->texte},
-                                 {"score", passage->score}});
+  evenements_.mettre(Evenement::passage, {{"question", question},
+                                          {"document", passage->document},
+                                          {"titre", passage->titre},
+                                          {"texte", passage->texte},
+                                          {"score", passage->score}});
   return true;
 }
 

@@ -162,9 +162,9 @@ bool Souffleur::arrete() const {
   return arrete_;
 }
 
-void Souffleur::mettre(std::string genre, socle::Json valeur, std::optional<socle::Date> envoi) {
+void Souffleur::mettre(Evenement genre, socle::Json valeur, std::optional<socle::Date> envoi) {
   try {
-    vers_ui_({std::move(genre), std::move(valeur), std::nullopt, envoi});
+    vers_ui_({genre, std::move(valeur), std::nullopt, envoi});
   } catch (...) {
     hote::trace::imprimer(std::current_exception());
   }
@@ -179,15 +179,15 @@ void Souffleur::signaler(std::string_view lieu, const std::exception_ptr& erreur
 void Souffleur::pret() {
   // Started by a request typed in standby, the prompter leaves the standby status alone.
   if (ecoute_active_ && !ecoute_active_()) return;
-  mettre("statut", "Prêt : j'écoute " + interlocuteur());
+  mettre(Evenement::statut, "Prêt : j'écoute " + interlocuteur());
 }
 
 void Souffleur::panne(const std::exception_ptr& erreur, const std::optional<std::string>& secours) {
   const double t = socle::Horloge::secondes();
   if (t - derniere_panne_ > PAUSE_PANNES)
-    mettre("erreur", moteurs::message_clair(texte_de(erreur)) + std::string(RELAIS));
+    mettre(Evenement::erreur, moteurs::message_clair(texte_de(erreur)) + std::string(RELAIS));
   derniere_panne_ = t;
-  if (secours && !secours->empty()) mettre("secours", *secours);
+  if (secours && !secours->empty()) mettre(Evenement::secours, *secours);
 }
 
 bool Souffleur::lancer(const std::optional<std::string>& secours) {
@@ -225,7 +225,7 @@ void Souffleur::demarrer_session() {
     ancienne = std::move(session_);
   }
   if (ancienne) ancienne->fermer();
-  mettre("statut", fmt::format("Connexion à {}…", moteurs::nom_ia()));
+  mettre(Evenement::statut, fmt::format("Connexion à {}…", moteurs::nom_ia()));
   if (!lancer(std::nullopt)) return;
   const Mode m = mode();
   tour(fmt::format("(Essai de démarrage : ignore-le pour la suite de l'appel.)\n"
@@ -260,7 +260,7 @@ void Souffleur::executer(std::stop_token arret) {
     const AuNomDe au_nom_de(choisie.echange);
     const auto ouverte = session();
     if ((!ouverte || !ouverte->vivante()) && !lancer(choisie.secours)) continue;
-    mettre("statut", moteurs::nom_ia() + " réfléchit…");
+    mettre(Evenement::statut, moteurs::nom_ia() + " réfléchit…");
     envoi_ = socle::Horloge::date();
     depart_ = socle::Horloge::secondes(envoi_);
     if (!tour(choisie.message, true, choisie.titre, choisie.incertain, choisie.secours) &&

@@ -89,7 +89,7 @@ class Souffleur {
   void signaler(std::string_view lieu, const std::exception_ptr& erreur);
   bool arrete() const;
   void pret();
-  void mettre(std::string genre, socle::Json valeur = nullptr,
+  void mettre(Evenement genre, socle::Json valeur = nullptr,
               std::optional<socle::Date> envoi = std::nullopt);
   /// One answer read to its end (souffleur_tour.cpp); true when something was shown.
   bool tour(const std::string& message, bool afficher, const std::string& titre = {},

@@ -47,7 +47,7 @@ bool Souffleur::tour(const std::string& message, bool afficher, const std::strin
     const moteurs::EnCours en_cours(*flux);
     while (const auto morceau = flux->suivant()) {
       if (morceau->genre == moteurs::Morceau::Genre::outil) {
-        if (afficher) mettre("statut", RECHERCHE);
+        if (afficher) mettre(Evenement::statut, RECHERCHE);
         continue;
       }
       if (!afficher || l.ignore) continue;
@@ -65,10 +65,10 @@ bool Souffleur::tour(const std::string& message, bool afficher, const std::strin
           continue;
         }
         l.montre = true;
-        mettre("question", titre, envoi_);
-        mettre("latence", socle::Horloge::secondes() - depart_);
+        mettre(Evenement::question, titre, envoi_);
+        mettre(Evenement::latence, socle::Horloge::secondes() - depart_);
       }
-      mettre("texte", std::exchange(l.tampon, {}));
+      mettre(Evenement::texte, std::exchange(l.tampon, {}));
     }
     oublier_flux();
   } catch (...) {
@@ -90,13 +90,13 @@ bool Souffleur::tour(const std::string& message, bool afficher, const std::strin
                              socle::Horloge::secondes());
     derniere_a_demander_ = derniere;
     if (j.texte) {
-      mettre("question", j.titre, envoi_);
-      mettre("latence", socle::Horloge::secondes() - depart_);
-      mettre("texte", *j.texte);
+      mettre(Evenement::question, j.titre, envoi_);
+      mettre(Evenement::latence, socle::Horloge::secondes() - depart_);
+      mettre(Evenement::texte, *j.texte);
       l.montre = true;
     }
   }
-  if (l.montre) mettre("fin");
+  if (l.montre) mettre(Evenement::fin);
   return l.montre;
 }
 

@@ -11,7 +11,7 @@ void Divuzeda::attendre_fin_du_tour(const std::string& texte, std::optional<Jeto
   const Jeton tour = jeton ? *jeton : portillon_.nouveau_tour();
   // The timer only queues: the decision is the loop's.
   minuteur_.programmer(duree(delai), [this, tour, texte] {
-    evenements_.mettre("fin_tour", socle::Json::array({tour, texte}));
+    evenements_.mettre(Evenement::fin_tour, socle::Json::array({tour, texte}));
   });
 }
 

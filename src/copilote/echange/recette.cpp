@@ -55,7 +55,7 @@ void Divuzeda::recette(const std::string& titre, const std::string& consigne,
   // The answer belongs to the journal it was made from; one deleted meanwhile stays deleted.
   prolonger_journal(journal, ligne_recette(heure_locale(), titre, texte));
   beta::noter("recette", {{"mode", connaissance_.actuel()->cle}, {"recette", titre}});
-  evenements_.mettre("recette", {{"titre", titre}, {"texte", texte}});
+  evenements_.mettre(Evenement::recette, {{"titre", titre}, {"texte", texte}});
 }
 
 void Divuzeda::lancer_recette(NumeroEchange echange, std::string titre, std::string consigne) {

@@ -108,7 +108,7 @@ void Divuzeda::apprendre(const std::string& titre, const std::string& texte) {
     lue.push_back(nouvelle_entree(lue, titre, reponse));
     return ajoutee = true;
   });
-  if (ajoutee) vers_js("a_valider", liste.size());
+  if (ajoutee) vers_js(Evenement::a_valider, liste.size());
 }
 
 }  // namespace copilote

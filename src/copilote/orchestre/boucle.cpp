@@ -27,64 +27,73 @@ class Traitement {
   Traitement(Divuzeda& d, std::optional<NumeroEchange> de, std::optional<socle::Date> envoi)
       : d_(d), de_(de), envoi_(envoi), mode_(d.connaissance().actuel()->cle) {}
 
-  /// The value to send to the page, or none when the pair stays in the loop.
-  std::optional<Json> traiter(const std::string& genre, const Json& valeur) {
-    if (genre == "client") return d_.phrase_client(valeur.get<std::string>());
-    if (genre == "moi") return d_.phrase_moi(valeur.get<std::string>());
-    if (genre == "partiel") {
-      d_.montrer_direct(valeur.get<std::string>(), false);
-      d_.questions_en_direct(valeur.get<std::string>());
-      return valeur;
+  /// The value that the page receives, when the genre's queued pairs reach it.
+  Json traiter(Evenement genre, const Json& valeur) {
+    switch (genre) {
+      case Evenement::client:
+        return d_.phrase_client(valeur.get<std::string>());
+      case Evenement::moi:
+        return d_.phrase_moi(valeur.get<std::string>());
+      case Evenement::partiel:
+        d_.montrer_direct(valeur.get<std::string>(), false);
+        d_.questions_en_direct(valeur.get<std::string>());
+        break;
+      case Evenement::anticipation:
+        d_.montrer_direct(valeur.get<std::string>(), false);
+        d_.questions_en_direct(valeur.get<std::string>(), true);
+        break;
+      case Evenement::direct:
+        if (valeur.at("final") == true)
+          for (const Json& carte : valeur.at("cartes")) compter_carte(carte.at("genre"));
+        break;
+      case Evenement::question:
+        // An answer held to its end comes after the lines heard since it was asked: its line
+        // bears the time of its request.
+        d_.reponse().commencer(valeur.get<std::string>(), de_.value_or(d_.echange().numero()),
+                               socle::Horloge::secondes(),
+                               heure_locale(envoi_.value_or(socle::Horloge::date())));
+        break;
+      case Evenement::latence: {
+        const double secondes = valeur.get<double>();
+        const bool a_demander = d_.reponse().noter_latence(secondes);
+        d_.echange().compter(a_demander ? Compte::demandes : Compte::ia, de_);
+        beta::noter("reponse_affichee",
+                    {{"source", a_demander ? "a_demander" : "ia"},
+                     {"latence_s", socle::arrondi(secondes, 1)},
+                     {"moteur", moteurs::cle_du_moteur(moteurs::moteur_actif())},
+                     {"mode", mode_}});
+        break;
+      }
+      case Evenement::fiche:
+        compter_carte("fiche");
+        break;
+      case Evenement::secours:
+        d_.secours(valeur.get<std::string>());
+        break;
+      case Evenement::fin_tour:
+        d_.fin_du_tour(valeur.at(0).get<Jeton>(), valeur.at(1).get<std::string>());
+        break;
+      case Evenement::passage:
+        compter_carte("documents");
+        break;
+      case Evenement::texte:
+        d_.reponse().ajouter(valeur.get<std::string>());
+        break;
+      case Evenement::fin:
+        finir();
+        break;
+      case Evenement::statut:
+      case Evenement::erreur:
+      case Evenement::son:
+      case Evenement::veille_auto:
+      case Evenement::silence_lui:
+      case Evenement::ecoute:
+      case Evenement::recette:
+      case Evenement::note:
+      case Evenement::rappel:
+      case Evenement::a_valider:
+        break;
     }
-    if (genre == "anticipation") {
-      d_.montrer_direct(valeur.get<std::string>(), false);
-      d_.questions_en_direct(valeur.get<std::string>(), true);
-      return std::nullopt;
-    }
-    if (genre == "direct") {
-      if (valeur.at("final") == true)
-        for (const Json& carte : valeur.at("cartes")) compter_carte(carte.at("genre"));
-      return std::nullopt;
-    }
-    if (genre == "question") {
-      // An answer held to its end comes after the lines heard since it was asked: its line
-      // bears the time of its request.
-      d_.reponse().commencer(valeur.get<std::string>(), de_.value_or(d_.echange().numero()),
-                             socle::Horloge::secondes(),
-                             heure_locale(envoi_.value_or(socle::Horloge::date())));
-      return valeur;
-    }
-    if (genre == "latence") {
-      const double secondes = valeur.get<double>();
-      const bool a_demander = d_.reponse().noter_latence(secondes);
-      d_.echange().compter(a_demander ? Compte::demandes : Compte::ia, de_);
-      beta::noter("reponse_affichee", {{"source", a_demander ? "a_demander" : "ia"},
-                                       {"latence_s", socle::arrondi(secondes, 1)},
-                                       {"moteur", moteurs::cle_du_moteur(moteurs::moteur_actif())},
-                                       {"mode", mode_}});
-      return valeur;
-    }
-    if (genre == "fiche") {
-      compter_carte("fiche");
-      return valeur;
-    }
-    if (genre == "secours") {
-      d_.secours(valeur.get<std::string>());
-      return std::nullopt;
-    }
-    if (genre == "fin_tour") {
-      d_.fin_du_tour(valeur.at(0).get<Jeton>(), valeur.at(1).get<std::string>());
-      return std::nullopt;
-    }
-    if (genre == "passage") {
-      compter_carte("documents");
-      return valeur;
-    }
-    if (genre == "texte") {
-      d_.reponse().ajouter(valeur.get<std::string>());
-      return valeur;
-    }
-    if (genre == "fin") finir();
     return valeur;
   }
 
@@ -130,9 +139,9 @@ void Divuzeda::distribuer(std::stop_token arret) {
     try {
       // What a handler journals or puts for this pair belongs to the pair's exchange.
       const AuNomDe pour(paire->echange);
-      if (const auto valeur =
-              Traitement(*this, paire->echange, paire->envoi).traiter(paire->genre, paire->valeur))
-        vers_js(paire->genre, *valeur);
+      const Json valeur =
+          Traitement(*this, paire->echange, paire->envoi).traiter(paire->genre, paire->valeur);
+      if (chemin(paire->genre) == Chemin::file) vers_js(paire->genre, valeur);
     } catch (...) {
       signaler("boucle", std::current_exception());
     }
@@ -143,19 +152,20 @@ void Divuzeda::lancer_boucle() {
   lancer("boucle", [this](std::stop_token arret) { distribuer(arret); });
 }
 
-void Divuzeda::vers_js(const std::string& genre, const socle::Json& valeur) const {
+void Divuzeda::vers_js(Evenement genre, const socle::Json& valeur) const {
+  if (chemin(genre) == Chemin::boucle) return;
   try {
     const auto page = fenetre();
     if (!page) return;
-    page->evaluer_js(fmt::format("recevoir({}, {})", socle::ecrire_json(genre),
+    page->evaluer_js(fmt::format("recevoir({}, {})", socle::ecrire_json(nom_de(genre)),
                                  socle::ecrire_json(valeur, {.ascii = false})));
   } catch (...) {
     // A page that is gone, or not there yet, receives nothing.
   }
 }
 
-void Divuzeda::vers_js_plus_tard(std::string genre, socle::Json valeur) {
-  evenements_.mettre(std::move(genre), std::move(valeur));
+void Divuzeda::vers_js_plus_tard(Evenement genre, socle::Json valeur) {
+  evenements_.mettre(genre, std::move(valeur));
 }
 
 }  // namespace copilote

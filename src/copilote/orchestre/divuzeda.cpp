@@ -152,13 +152,14 @@ void Divuzeda::construire() {
       [this] { return etat_.ecoute_active.load(); });
 
   const std::string modele = modele_de_transcription(arguments_, reglages_);
-  const auto vers_file = [this](const char* genre) {
+  const auto vers_file = [this](Evenement genre) {
     return [this, genre](const std::string& texte) { evenements_.mettre(genre, texte); };
   };
   const auto rien = [](const std::string&) {};
   transcription_ = std::make_unique<parole::Transcription>(
-      modele, parole::Transcription::Rappels{vers_file("client"), vers_file("partiel"), statut,
-                                             vers_file("anticipation")});
+      modele,
+      parole::Transcription::Rappels{vers_file(Evenement::client), vers_file(Evenement::partiel),
+                                     statut, vers_file(Evenement::anticipation)});
   ecoute_ = std::make_unique<parole::Ecoute>(
       [this](parole::Genre genre, std::int64_t phrase, std::int64_t version,
              std::vector<float> audio) {
@@ -166,7 +167,7 @@ void Divuzeda::construire() {
       },
       statut);
   transcription_moi_ = std::make_unique<parole::Transcription>(
-      modele, parole::Transcription::Rappels{vers_file("moi"), rien, rien, {}});
+      modele, parole::Transcription::Rappels{vers_file(Evenement::moi), rien, rien, {}});
   transcription_moi_->beam(5);
   micro_ = std::make_unique<parole::Ecoute>(
       [this](parole::Genre genre, std::int64_t phrase, std::int64_t version,
@@ -195,7 +196,7 @@ Divuzeda::~Divuzeda() {
 }
 
 void Divuzeda::sur_statut(const std::string& texte) {
-  evenements_.mettre("statut", texte);
+  evenements_.mettre(Evenement::statut, texte);
 }
 
 std::function<void(const std::string&)> Divuzeda::statut_garde() const {

@@ -108,8 +108,8 @@ class Divuzeda {
   /// Tests: the loop alone on a thread of this object, stopped by `arreter`.
   void lancer_boucle();
   /// Sends one page event now, from the calling thread; never fails.
-  void vers_js(const std::string& genre, const socle::Json& valeur) const;
-  void vers_js_plus_tard(std::string genre, socle::Json valeur);
+  void vers_js(Evenement genre, const socle::Json& valeur) const;
+  void vers_js_plus_tard(Evenement genre, socle::Json valeur);
   /// Appends one whole line, and a line end, to the journal of the exchange that the calling
   /// thread works for (see AuNomDe): the open one's, creating it with its header; a closed
   /// one's only while its file exists.

@@ -62,10 +62,10 @@ void Divuzeda::activer_ecoute(bool active) {
   etat_.ecoute_active = active;
   ecoute_->actif = active;
   micro_->actif = active && reglages_.booleen("micro", true);
-  vers_js_plus_tard("ecoute", etat_ecoute());
+  vers_js_plus_tard(Evenement::ecoute, etat_ecoute());
   if (active)
     for (std::string& alerte : plateforme::alertes())
-      vers_js_plus_tard("erreur", std::move(alerte));
+      vers_js_plus_tard(Evenement::erreur, std::move(alerte));
 }
 
 std::string Divuzeda::etat_ecoute() const {

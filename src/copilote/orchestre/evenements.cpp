@@ -1,6 +1,69 @@
 #include "copilote/orchestre/evenements.hpp"
 
+#include <array>
+
 namespace copilote {
+namespace {
+
+struct Ligne {
+  Evenement genre;
+  std::string_view nom;
+  Chemin chemin;
+};
+
+// In the enumeration's order, which `ligne` relies on.
+constexpr std::array<Ligne, 23> EVENEMENTS{{
+    {Evenement::client, "client", Chemin::file},
+    {Evenement::moi, "moi", Chemin::file},
+    {Evenement::partiel, "partiel", Chemin::file},
+    {Evenement::anticipation, "anticipation", Chemin::boucle},
+    {Evenement::statut, "statut", Chemin::file},
+    {Evenement::question, "question", Chemin::file},
+    {Evenement::latence, "latence", Chemin::file},
+    {Evenement::texte, "texte", Chemin::file},
+    {Evenement::fin, "fin", Chemin::file},
+    {Evenement::erreur, "erreur", Chemin::file},
+    {Evenement::secours, "secours", Chemin::boucle},
+    {Evenement::fiche, "fiche", Chemin::file},
+    {Evenement::passage, "passage", Chemin::file},
+    {Evenement::direct, "direct", Chemin::direct},
+    {Evenement::fin_tour, "fin_tour", Chemin::boucle},
+    {Evenement::son, "son", Chemin::file},
+    {Evenement::veille_auto, "veille_auto", Chemin::file},
+    {Evenement::silence_lui, "silence_lui", Chemin::file},
+    {Evenement::ecoute, "ecoute", Chemin::file},
+    {Evenement::recette, "recette", Chemin::file},
+    {Evenement::note, "note", Chemin::file},
+    {Evenement::rappel, "rappel", Chemin::direct},
+    {Evenement::a_valider, "a_valider", Chemin::direct},
+}};
+
+constexpr bool dans_l_ordre() {
+  for (std::size_t i = 0; i < EVENEMENTS.size(); ++i)
+    if (static_cast<std::size_t>(EVENEMENTS[i].genre) != i) return false;
+  return EVENEMENTS.back().genre == Evenement::a_valider;
+}
+static_assert(dans_l_ordre(), "every genre has its line, in the enumeration's order");
+
+constexpr const Ligne& ligne(Evenement genre) {
+  return EVENEMENTS[static_cast<std::size_t>(genre)];
+}
+
+}  // namespace
+
+std::string_view nom_de(Evenement genre) {
+  return ligne(genre).nom;
+}
+
+Chemin chemin(Evenement genre) {
+  return ligne(genre).chemin;
+}
+
+std::optional<Evenement> evenement_de(std::string_view nom) {
+  for (const Ligne& l : EVENEMENTS)
+    if (l.nom == nom) return l.genre;
+  return std::nullopt;
+}
 
 void FileEvenements::mettre(Paire paire) {
   if (!paire.echange) paire.echange = AuNomDe::echange();
@@ -11,8 +74,8 @@ void FileEvenements::mettre(Paire paire) {
   reveil_.notify_one();
 }
 
-void FileEvenements::mettre(std::string genre, socle::Json valeur) {
-  mettre(Paire{std::move(genre), std::move(valeur)});
+void FileEvenements::mettre(Evenement genre, socle::Json valeur) {
+  mettre(Paire{genre, std::move(valeur)});
 }
 
 std::optional<Paire> FileEvenements::prendre(std::stop_token arret) {

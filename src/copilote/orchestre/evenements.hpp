@@ -6,6 +6,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "copilote/echange/echange_ouvert.hpp"
 #include "socle/horloge.hpp"
@@ -13,9 +14,49 @@
 
 namespace copilote {
 
-/// What one thread has to show: a short French genre and its value, as the page receives it.
+/// The genres of the events that threads put on the queue and that the page receives. Their
+/// names (`nom`) are the page's protocol: the page subscribes to them as they stand.
+enum class Evenement {
+  client,
+  moi,
+  partiel,
+  anticipation,
+  statut,
+  question,
+  latence,
+  texte,
+  fin,
+  erreur,
+  secours,
+  fiche,
+  passage,
+  direct,
+  fin_tour,
+  son,
+  veille_auto,
+  silence_lui,
+  ecoute,
+  recette,
+  note,
+  rappel,
+  a_valider,
+};
+
+/// How an event reaches the page.
+enum class Chemin {
+  file,    ///< queued, then sent by the loop once handled
+  boucle,  ///< queued for the loop's handlers alone: never reaches the page
+  direct,  ///< sent at once by its producer; a queued pair of it is only handled
+};
+
+std::string_view nom_de(Evenement genre);
+Chemin chemin(Evenement genre);
+/// The genre that the page knows by `nom`, or none.
+std::optional<Evenement> evenement_de(std::string_view nom);
+
+/// What one thread has to show: a genre and its value, as the page receives it.
 struct Paire {
-  std::string genre;
+  Evenement genre;
   socle::Json valeur;
   /// The exchange it belongs to; none: whichever is open when the loop takes it.
   std::optional<NumeroEchange> echange{};
@@ -29,7 +70,7 @@ struct Paire {
 class FileEvenements {
  public:
   void mettre(Paire paire);
-  void mettre(std::string genre, socle::Json valeur = nullptr);
+  void mettre(Evenement genre, socle::Json valeur = nullptr);
   /// The next pair, waiting as long as needed; none once `arret` is requested.
   std::optional<Paire> prendre(std::stop_token arret);
   /// The next pair if one waits, without waiting.

@@ -10,11 +10,23 @@
 namespace copilote {
 namespace {
 
+Evenement evenement(const std::string& nom) {
+  if (const auto genre = evenement_de(nom)) return *genre;
+  throw nb::value_error(("Genre d'événement inconnu : « " + nom + " ».").c_str());
+}
+
+Evenement vers_la_page(const std::string& nom) {
+  const Evenement genre = evenement(nom);
+  if (chemin(genre) == Chemin::boucle)
+    throw nb::value_error(("L'événement « " + nom + " » ne va pas à la page.").c_str());
+  return genre;
+}
+
 Paire paire_de(nb::handle paire, std::optional<NumeroEchange> echange = std::nullopt) {
   if (!PyTuple_Check(paire.ptr()) && !PyList_Check(paire.ptr()))
     throw nb::type_error("Une paire (genre, valeur) est attendue.");
   if (nb::len(paire) != 2) throw nb::value_error("Une paire (genre, valeur) est attendue.");
-  return {nb::cast<std::string>(paire[0]), hote::depuis_python(paire[1]), echange};
+  return {evenement(nb::cast<std::string>(paire[0])), hote::depuis_python(paire[1]), echange};
 }
 
 nb::object compteurs_python(const Compteurs& c) {
@@ -66,7 +78,7 @@ void lier_boucle(ClasseDivuzeda& classe) {
                PyErr_SetNone(nb::module_::import_("queue").attr("Empty").ptr());
                throw nb::python_error();
              }
-             return nb::make_tuple(paire->genre, hote::vers_python(paire->valeur));
+             return nb::make_tuple(nom_de(paire->genre), hote::vers_python(paire->valeur));
            })
       .def("qsize", &FileEvenements::taille, sans)
       .def(
@@ -75,7 +87,8 @@ void lier_boucle(ClasseDivuzeda& classe) {
   classe.def_prop_ro("evenements", &Divuzeda::evenements, nb::rv_policy::reference_internal)
       .def(
           "vers_js",
-          [](const Divuzeda& d, const std::string& genre, nb::handle valeur) {
+          [](const Divuzeda& d, const std::string& nom, nb::handle valeur) {
+            const Evenement genre = vers_la_page(nom);
             socle::Json json;
             try {
               json = hote::depuis_python(valeur);
@@ -88,10 +101,11 @@ void lier_boucle(ClasseDivuzeda& classe) {
           nb::arg("genre"), nb::arg("valeur").none())
       .def(
           "vers_js_plus_tard",
-          [](Divuzeda& d, std::string genre, nb::handle valeur) {
+          [](Divuzeda& d, const std::string& nom, nb::handle valeur) {
+            const Evenement genre = evenement(nom);
             socle::Json json = hote::depuis_python(valeur);
             nb::gil_scoped_release sans_gil;
-            d.vers_js_plus_tard(std::move(genre), std::move(json));
+            d.vers_js_plus_tard(genre, std::move(json));
           },
           nb::arg("genre"), nb::arg("valeur").none())
       .def("_distribuer", &Divuzeda::lancer_boucle, sans)

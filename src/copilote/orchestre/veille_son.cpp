@@ -45,7 +45,7 @@ void Divuzeda::surveiller_son(std::stop_token arret) {
 void Divuzeda::surveiller_son_une_fois() {
   if (etat_.ecoute_active && socle::Horloge::secondes() - etat_.derniere_parole > VEILLE_AUTO) {
     activer_ecoute(false);
-    vers_js_plus_tard("veille_auto", VEILLE_AUTO / 60);
+    vers_js_plus_tard(Evenement::veille_auto, VEILLE_AUTO / 60);
   }
   const auto entrainement = [this] {
     const auto simulation = echange_.simulation();
@@ -56,11 +56,11 @@ void Divuzeda::surveiller_son_une_fois() {
       etat_.derniere_phrase_lui < etat_.debut_ecoute &&
       etat_.mots_dits - etat_.mots_au_debut >= MOTS_POUR_ALERTE) {
     etat_.alerte_silence = true;
-    vers_js_plus_tard("silence_lui", std::string(connaissance_.actuel()->mode->le));
+    vers_js_plus_tard(Evenement::silence_lui, std::string(connaissance_.actuel()->mode->le));
   }
   const parole::Ecoute& e = *ecoute_;
-  evenements_.mettre(
-      "son", mesure_du_son({e.niveau, e.dernier_son, e.en_voix}, socle::Horloge::secondes()));
+  evenements_.mettre(Evenement::son, mesure_du_son({e.niveau, e.dernier_son, e.en_voix},
+                                                   socle::Horloge::secondes()));
 }
 
 }  // namespace copilote

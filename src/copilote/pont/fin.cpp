@@ -10,7 +10,7 @@ std::optional<std::string> Api::terminer() {
   c_.activer_ecoute(false);
   c_.nouvel_echange();
   c_.sur_statut(std::string(VEILLE_STATUT));
-  c_.vers_js_plus_tard("ecoute", c_.etat_ecoute());
+  c_.vers_js_plus_tard(Evenement::ecoute, c_.etat_ecoute());
   return std::nullopt;
 }
 

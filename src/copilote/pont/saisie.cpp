@@ -46,7 +46,7 @@ std::optional<std::string> Api::demander(const std::string& texte) {
     if (!note.empty()) {
       const std::string heure = heure_locale();
       c_.noter(ligne_note(heure, note));
-      c_.vers_js_plus_tard("note", {{"heure", heure}, {"texte", note}});
+      c_.vers_js_plus_tard(Evenement::note, {{"heure", heure}, {"texte", note}});
     }
     return "note";
   }
