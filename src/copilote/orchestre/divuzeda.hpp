@@ -107,7 +107,8 @@ class Divuzeda {
   void distribuer(std::stop_token arret);
   /// Tests: the loop alone on a thread of this object, stopped by `arreter`.
   void lancer_boucle();
-  /// Sends one page event now, from the calling thread; never fails.
+  /// Sends one page event now, from the calling thread; never fails. A genre that stays in the
+  /// loop is not sent.
   void vers_js(Evenement genre, const socle::Json& valeur) const;
   void vers_js_plus_tard(Evenement genre, socle::Json valeur);
   /// Appends one whole line, and a line end, to the journal of the exchange that the calling
