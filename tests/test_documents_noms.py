@@ -16,10 +16,11 @@ import copilote
         ("offre-2024.docx", "Fiche de poste"),
         ("cv-dupont.pdf", "CV"),
         ("cvtheque.xlsx", "CV"),
-        # «cv» standing apart anywhere in the name is the CV too, as the bridge keeps it.
-        ("Mon CV.docx", "CV"),
-        ("Dupont-CV.pdf", "CV"),
-        ("MonCV.pdf", "Moncv"),
+        ("Curriculum_Vitae-Dupont.pdf", "CV"),
+        # Only the start of a name makes a CV: elsewhere «cv» is what a note is about.
+        ("Conseils pour mon CV.md", "Conseils pour mon cv"),
+        ("Dupont-CV.pdf", "Dupont cv"),
+        ("mon-curriculum.docx", "Mon curriculum"),
         ("RDV-ACME.md", "RDV Acme"),
         ("rdv-3m-france.md", "RDV 3M France"),
         ("rdv-cv-industries.md", "RDV Cv Industries"),

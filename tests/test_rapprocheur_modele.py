@@ -60,7 +60,14 @@ def connaissances(tmp_path):
     dossier = tmp_path / "connaissances"
     dossier.mkdir()
     (dossier / "cartes.md").write_text(CARTES, encoding="utf-8")
-    (dossier / "Mon CV.md").write_text(
+    # A note about CVs, sorted before the CV itself, is no CV.
+    (dossier / "Conseils pour mon CV.md").write_text(
+        "## Rédiger son CV\n"
+        "Un bon CV tient sur une page et commence par les expériences les plus récentes.\n"
+        "Évitez la photo, relisez-le deux fois et adaptez-le à chaque offre d'emploi.\n",
+        encoding="utf-8",
+    )
+    (dossier / "cv-ana.md").write_text(
         "## Expérience\n"
         "Responsable commerciale chez Arvel pendant six ans, avec une équipe de huit personnes.\n"
         "Avant cela, quatre ans de vente de logiciels aux PME de la région lyonnaise.\n"
@@ -131,6 +138,7 @@ def test_une_question_de_parcours_trouve_le_cv(connaissances):
     carte = r.repondre("Racontez-moi un peu votre parcours professionnel.", True)
     assert carte["source"] == "CV" and carte["genre"] in ("type", "documents")
     cv = [p["texte"] for p in r.phrases if p["document"] == "CV"][:2]
+    assert cv[0].startswith("Responsable commerciale chez Arvel")
     if carte["genre"] == "documents":
         assert carte["reponse"] == " ".join(cv) and carte["score"] == 0.55
     else:

@@ -2,7 +2,6 @@
 
 #include "copilote/documents/tables.hpp"
 #include "socle/fichiers.hpp"
-#include "socle/motif.hpp"
 #include "socle/texte.hpp"
 
 namespace copilote {
@@ -10,12 +9,6 @@ namespace {
 
 constexpr std::string_view OCTETS_BOM = "\xEF\xBB\xBF";
 constexpr std::string_view FIN_DE_PACK = ": réponses préparées";
-
-/// The name that the bridge keeps for a chosen CV: «cv» with no letter touching it.
-const socle::Motif& motif_cv() {
-  static const socle::Motif motif(R"((^|[^a-z])cv([^a-z]|$))", {.sans_casse = true});
-  return motif;
-}
 
 std::string remplacer(std::string texte, char quoi, char par) {
   for (char& c : texte)
@@ -61,7 +54,6 @@ std::string nom_document(const std::filesystem::path& fichier) {
   if ((socle::commence_par(bas, "vente-") || socle::commence_par(bas, "entretien-")) &&
       suffixe == ".md")
     return titre_pack(fichier);
-  if (motif_cv().trouve(stem)) return "CV";
   return socle::capitaliser(remplacer(remplacer(stem, '-', ' '), '_', ' '));
 }
 

@@ -6,9 +6,10 @@
 namespace copilote {
 
 /// The short name under which a document is shown and cited: a known prefix of its stem
-/// (NOMS_DOCUMENTS, first match), "CV" for a name that holds «cv» standing apart («Mon CV»),
-/// "RDV …" for a meeting file, the pack title for a pack file, else the stem in words.
-/// Reads the file only for a pack ("vente-…" or "entretien-…" Markdown).
+/// (NOMS_DOCUMENTS, first match: a CV is a name that begins with "cv" or "curriculum", as the
+/// bridge copies a chosen one; «Conseils pour mon CV» is a note), "RDV …" for a meeting file, the
+/// pack title for a pack file, else the stem in words. Reads the file only for a pack ("vente-…" or
+/// "entretien-…" Markdown).
 std::string nom_document(const std::filesystem::path& fichier);
 
 /// The title of an answer pack: its first line without "#" marks and the closing

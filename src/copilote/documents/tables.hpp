@@ -28,9 +28,10 @@ inline constexpr std::array<std::string_view, 6> EXTENSIONS_DOCUMENTS{".md",   "
                                                                       ".docx", ".xlsx", ".pptx"};
 
 /// File-name prefix to the name under which a document is shown, first match wins.
-inline constexpr std::array<std::pair<std::string_view, std::string_view>, 8> NOMS_DOCUMENTS{{
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 9> NOMS_DOCUMENTS{{
     {"prepa", "Préparation"},
     {"cv", "CV"},
+    {"curriculum", "CV"},
     {"offre", "Fiche de poste"},
     {"fiche-de-poste", "Fiche de poste"},
     {"fiche-poste", "Fiche de poste"},
