@@ -163,6 +163,29 @@ def test_plan_du_document(tmp_path):
     assert titres == [] and "<br" in page
 
 
+@pytest.mark.parametrize(
+    ("titre", "texte"),
+    [
+        ("## Qualité > Prix & délais", "Qualité > Prix & délais"),
+        ("## Q &amp; R &lt;2025&gt; &copy;", "Q & R <2025> ©"),
+        ("## <span>Écrit</span> en <b>HTML</b><script>alert(1)</script>", "Écrit en HTML"),
+        ("### `code <x>` et **gras**", "code <x> et gras"),
+        # nothing shows: no entry
+        ('## <img src="x">', None),
+        ("## <b></b>", None),
+        ("## &nbsp;", None),
+    ],
+)
+def test_plan_montre_le_titre_tel_qu_affiche(tmp_path, titre, texte):
+    note = tmp_path / "note.md"
+    note.write_text(f"{titre}\n\nTexte.\n\n## Suite\n")
+    page, titres = copilote.markdown_en_html(note)
+    attendu = ([] if texte is None else [texte]) + ["Suite"]
+    assert [t["texte"] for t in titres] == attendu
+    identifiants = {a["id"] for _, a in Elements(page).elements if "id" in a}
+    assert all(t["id"] in identifiants for t in titres)
+
+
 HOSTILE = """# Tarifs {: #app onclick="alert(1)" }
 
 <script>alert(1)</script><style>body{display:none}</style>

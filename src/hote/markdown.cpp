@@ -23,7 +23,7 @@ std::vector<Titre> titres_de(PyObject* jetons) {
       if (PyErr_Occurred()) interne::lever_erreur_courante();
     }
     titre.id = texte_de(element, "id");
-    titre.nom = texte_de(element, "name");
+    titre.html = texte_de(element, "html");
     if (PyObject* enfants = PyDict_GetItemString(element, "children"))
       titre.enfants = titres_de(enfants);
     titres.push_back(std::move(titre));

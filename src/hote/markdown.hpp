@@ -11,8 +11,8 @@ namespace hote::markdown {
 /// A heading as the "toc" extension lists it, with the headings nested under it.
 struct Titre {
   int niveau = 0;
-  std::string id;   ///< the `id` the converter gave the heading element
-  std::string nom;  ///< its text, HTML-escaped as the converter writes it
+  std::string id;    ///< the `id` the converter gave the heading element
+  std::string html;  ///< its content as HTML, the raw HTML written in it included
   std::vector<Titre> enfants;
 };
 

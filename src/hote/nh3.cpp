@@ -78,4 +78,14 @@ std::string nettoyer(std::string_view html, const Regles& regles) {
   return interne::texte_cpp(propre.pointeur());
 }
 
+std::string texte_affiche(std::string_view html) {
+  const std::string propre = nettoyer(html, Regles{});
+  AvecGil gil;
+  Objet module = interne::importer("html");
+  Objet source = interne::texte_python(propre);
+  return interne::texte_cpp(
+      interne::verifie(PyObject_CallMethod(module.pointeur(), "unescape", "O", source.pointeur()))
+          .pointeur());
+}
+
 }  // namespace hote::nh3

@@ -26,4 +26,7 @@ struct Regles {
 /// the content of script and style elements are dropped.
 std::string nettoyer(std::string_view html, const Regles& regles);
 
+/// The text that `html` shows: `nettoyer` keeping no element, then `html.unescape`.
+std::string texte_affiche(std::string_view html);
+
 }  // namespace hote::nh3

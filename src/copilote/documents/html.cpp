@@ -64,20 +64,27 @@ const hote::nh3::Regles& regles() {
   return valeur;
 }
 
+/// What the viewer shows of a heading, without « and », trimmed; raw HTML in it included.
+std::string texte_du_titre(const hote::markdown::Titre& titre) {
+  const std::string affiche = hote::nh3::texte_affiche(titre.html);
+  std::string texte;
+  for (std::string_view reste = affiche; !reste.empty();) {
+    if (socle::commence_par(reste, "«") || socle::commence_par(reste, "»")) {
+      reste.remove_prefix(std::string_view("«").size());
+      continue;
+    }
+    texte += reste.front();
+    reste.remove_prefix(1);
+  }
+  return std::string(socle::rogner(texte));
+}
+
 void parcourir(const std::vector<hote::markdown::Titre>& titres, std::vector<TitreHtml>& sortie) {
   for (const auto& titre : titres) {
     if (titre.niveau == 2 || titre.niveau == 3) {
-      std::string texte;
-      for (std::string_view reste = titre.nom; !reste.empty();) {
-        if (socle::commence_par(reste, "«") || socle::commence_par(reste, "»")) {
-          reste.remove_prefix(std::string_view("«").size());
-          continue;
-        }
-        texte += reste.front();
-        reste.remove_prefix(1);
-      }
-      sortie.push_back(
-          {std::string(PREFIXE_ID) + titre.id, titre.niveau, std::string(socle::rogner(texte))});
+      // A heading that shows nothing (an image alone, empty markup) has nothing to list.
+      if (std::string texte = texte_du_titre(titre); !texte.empty())
+        sortie.push_back({std::string(PREFIXE_ID) + titre.id, titre.niveau, std::move(texte)});
     }
     parcourir(titre.enfants, sortie);
   }

@@ -11,7 +11,7 @@ namespace copilote {
 struct TitreHtml {
   std::string id;  ///< the `id` of the heading element in the HTML
   int niveau = 0;
-  std::string texte;  ///< without « and », trimmed
+  std::string texte;  ///< what the viewer shows of the heading, without « and », trimmed
 };
 
 struct DocumentHtml {
