@@ -393,6 +393,34 @@ def test_vecteurs_de_packs_abimes_refaits(plongeur, tmp_path, abime):
     assert [f.name for f in CACHE.glob("types-*.npy")] == [fichier.name]
 
 
+@pytest.mark.parametrize("bloque", ["ancien", "nouveau"])
+def test_cache_de_vecteurs_bloque_le_rapprocheur_sert_de_memoire(plongeur, tmp_path, capfd, bloque):
+    """A locked cache file (here a folder that holds a file, so that it can be neither removed
+    nor replaced) is printed, and the pack answers still show."""
+    (tmp_path / "vide").mkdir()
+    questions = [t["question"] for t in pret(tmp_path / "vide", "commercial").types]
+    (fichier,) = CACHE.glob("types-*.npy")
+    fichier.unlink()
+    verrou = CACHE / ("types-ancien.npy" if bloque == "ancien" else fichier.name)
+    verrou.mkdir()
+    (verrou / "ouvert-ailleurs").write_bytes(b"")
+    plongeur.vecteurs[questions[0]] = axe(0)
+    capfd.readouterr()
+    try:
+        statuts = []
+        r = pret(tmp_path / "vide", "commercial", statuts)
+        assert statuts[-1] == f"{len(questions)} réponses types prêtes à s'afficher"
+        assert r.vecteurs_types.shape == (len(questions), 16)
+        carte = r.repondre(QUESTION, True)
+        assert (carte["genre"], carte["titre"]) == ("type", questions[0])
+        assert verrou.name in capfd.readouterr().err
+        assert fichier.is_file() is (bloque == "ancien")
+    finally:
+        for f in verrou.iterdir():
+            f.unlink()
+        verrou.rmdir()
+
+
 def test_vecteurs_en_cache_rend_ses_lignes(plongeur):
     modele = sys.modules["fastembed"].TextEmbedding(copilote.MODELE_SENS)
     for _ in range(2):  # computed, then read back from the cache

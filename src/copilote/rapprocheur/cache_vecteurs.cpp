@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -31,7 +32,32 @@ std::size_t nombre(std::string_view texte) {
   return valeur;
 }
 
+/// Writes the matrix, every older one removed; what fails is printed and the matrix is still
+/// used from memory, computed again at the next build.
+void garder(const Matrice& matrice, const std::filesystem::path& fichier,
+            const std::filesystem::path& cache) {
+  try {
+    std::filesystem::create_directory(cache);
+    for (const auto& entree : std::filesystem::directory_iterator(cache)) {
+      if (!est_ancien(entree.path())) continue;
+      std::error_code erreur;
+      std::filesystem::remove(entree.path(), erreur);
+      if (erreur && erreur != std::errc::no_such_file_or_directory)
+        signaler_cache("Ancien cache non supprimé :", entree.path(), std::system_error(erreur));
+    }
+    socle::remplacer_fichier(fichier, ecrire_npy(matrice));
+  } catch (const std::exception& erreur) {
+    signaler_cache("Cache des vecteurs non écrit :", fichier, erreur);
+  }
+}
+
 }  // namespace
+
+void signaler_cache(std::string_view quoi, const std::filesystem::path& fichier,
+                    const std::exception& erreur) {
+  std::fprintf(stderr, "%s « %s » : %s\n", std::string(quoi).c_str(),
+               socle::texte_du_chemin(fichier).c_str(), erreur.what());
+}
 
 std::string empreinte_courte(const std::string& texte) {
   return hote::hashlib::sha1_hex(texte).substr(0, 16);
@@ -111,17 +137,7 @@ Matrice vecteurs_en_cache(const ModeleSens& modele, const std::vector<std::strin
     }
   }
   Matrice calculee = modele.plonger(phrases);
-  std::filesystem::create_directory(cache);
-  for (const auto& entree : std::filesystem::directory_iterator(cache)) {
-    if (!est_ancien(entree.path())) continue;
-    std::error_code erreur;
-    std::filesystem::remove(entree.path(), erreur);
-    if (erreur && erreur != std::errc::no_such_file_or_directory)
-      throw socle::ErreurFichier(fmt::format("Le fichier « {} » ne peut pas être supprimé : {}",
-                                             socle::texte_du_chemin(entree.path()),
-                                             erreur.message()));
-  }
-  socle::remplacer_fichier(fichier, ecrire_npy(calculee));
+  garder(calculee, fichier, cache);
   return calculee;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "copilote/rapprocheur/matrice.hpp"
@@ -12,9 +14,15 @@ namespace copilote {
 /// The unit embedding rows of `phrases` (not empty), from "types-<key>.npy" of `cache` when
 /// the same model embedded the same texts in the same order before; else computed, written
 /// there whole, every older "types-*.npy" removed. A file that cannot be read, or that holds
-/// another number of rows, counts as absent; so does one that vanishes meanwhile.
+/// another number of rows, counts as absent; so does one that vanishes meanwhile. A cache that
+/// cannot be written or an old file that cannot be removed (a full disk, a locked file) is
+/// printed on standard error, and the rows are given all the same.
 Matrice vecteurs_en_cache(const ModeleSens& modele, const std::vector<std::string>& phrases,
                           const std::filesystem::path& cache);
+
+/// Prints on standard error what became of a cache file of the matcher, and why.
+void signaler_cache(std::string_view quoi, const std::filesystem::path& fichier,
+                    const std::exception& erreur);
 
 /// The first 16 hexadecimal digits of the SHA-1 of `texte`'s UTF-8 bytes.
 std::string empreinte_courte(const std::string& texte);

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <exception>
 #include <system_error>
 
@@ -42,18 +41,12 @@ socle::Json en_json(const Variantes& v) {
   return objet;
 }
 
-void signaler(std::string_view quoi, const std::filesystem::path& fichier,
-              const std::exception& erreur) {
-  std::fprintf(stderr, "%s « %s » : %s\n", std::string(quoi).c_str(),
-               socle::texte_du_chemin(fichier).c_str(), erreur.what());
-}
-
 /// The JSON value of a file, or null when it cannot be read or parsed.
 socle::Json lire_fichier_json(const std::filesystem::path& fichier) {
   try {
     return socle::lire_json(socle::utf8_tolerant(socle::lire_octets(fichier)));
   } catch (const std::exception& erreur) {
-    signaler("Cache illisible, ignoré :", fichier, erreur);
+    signaler_cache("Cache illisible, ignoré :", fichier, erreur);
     return socle::Json();
   }
 }
@@ -177,11 +170,12 @@ std::vector<Entree> enrichir_preparees(const std::vector<Entree>& entrees,
       for (const auto& ancien : anciens) {
         std::error_code erreur;
         std::filesystem::remove(ancien, erreur);
-        if (erreur) signaler("Ancien cache non supprimé :", ancien, std::system_error(erreur));
+        if (erreur)
+          signaler_cache("Ancien cache non supprimé :", ancien, std::system_error(erreur));
       }
     } catch (const std::exception& erreur) {
       // The cards are asked again at the next build; matching goes on with what is known.
-      signaler("Cache des fiches non écrit :", fichier, erreur);
+      signaler_cache("Cache des fiches non écrit :", fichier, erreur);
     }
   }
 
