@@ -9,6 +9,7 @@ import threading
 from concurrent.futures import ThreadPoolExecutor
 
 import docx
+import docx.opc.exceptions
 import pypdf
 import pytest
 
@@ -146,10 +147,10 @@ def test_texte_des_connaissances(tmp_path, capfd):
     erreurs = capfd.readouterr().err
     assert "abime.docx" in erreurs and "dossier.md" in erreurs
     assert "vieux.md" not in erreurs and "notes.csv" not in erreurs
-    # Both unreadable documents are reported again: failures are not kept.
+    # A damaged document is reported once while it stays as it is; a folder is looked at again.
     assert copilote.charger_connaissances(str(tmp_path)) == attendu
     erreurs = capfd.readouterr().err
-    assert "abime.docx" in erreurs and "dossier.md" in erreurs
+    assert "abime.docx" not in erreurs and "dossier.md" in erreurs
 
 
 def test_fichier_seul_et_chemin_absent(tmp_path, capfd):
@@ -213,15 +214,53 @@ def test_seuls_les_derniers_dossiers_sont_gardes(tmp_path):
     assert copilote.charger_connaissances(premier).endswith("recent")
 
 
+def test_un_document_abime_n_est_lu_et_signale_qu_une_fois(tmp_path, monkeypatch, capfd):
+    """Its failure is kept like a text, by path, size and time: neither the knowledge text nor
+    the passages read it again, and its trace is printed once."""
+    abime = tmp_path / "abime.docx"
+    abime.write_bytes(b"PK\x03\x04 pas un document")
+    (tmp_path / "note.md").write_text("Note.")
+    lire = docx.Document
+    lus = []
+
+    def espion(chemin, *args):
+        lus.append(chemin)
+        return lire(chemin, *args)
+
+    monkeypatch.setattr(docx, "Document", espion)
+    capfd.readouterr()
+    for _ in range(3):
+        assert copilote.charger_connaissances(tmp_path) == "===== Document : note.md =====\nNote."
+        assert copilote.passages_des_documents(tmp_path) == []
+    assert len(lus) == 1
+    assert capfd.readouterr().err.count("Document laissé de côté") == 1
+    # The viewer still says why.
+    with pytest.raises(docx.opc.exceptions.PackageNotFoundError):
+        copilote.markdown_en_html(abime)
+
+    # Saved again, it is read again.
+    horodatage = os.stat(abime).st_mtime_ns
+    os.utime(abime, ns=(horodatage + 1000, horodatage + 1000))
+    lus.clear()
+    copilote.charger_connaissances(tmp_path)
+    assert len(lus) == 1 and "abime.docx" in capfd.readouterr().err
+
+
 def test_une_lecture_manquee_n_est_pas_gardee(tmp_path, monkeypatch, capfd):
+    """A document that the system would not open (open elsewhere, on Windows) is tried again at
+    every load, and reported once while it stays closed to us."""
     docx_de(tmp_path / "cv.docx", "Chef de projet.")
+    essais = []
 
     def en_panne(*_):
+        essais.append(1)
         raise OSError("lecture impossible pour l'instant")
 
     monkeypatch.setattr(docx, "Document", en_panne)
     assert copilote.charger_connaissances(tmp_path) == ""
     assert "cv.docx" in capfd.readouterr().err
+    assert copilote.charger_connaissances(tmp_path) == ""
+    assert len(essais) == 2 and capfd.readouterr().err == ""
     monkeypatch.undo()
     assert copilote.charger_connaissances(tmp_path) == (
         "===== Document : cv.docx =====\nChef de projet."

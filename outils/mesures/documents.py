@@ -61,17 +61,36 @@ def _dossier_de_connaissances(dossier: Path) -> None:
     (dossier / "notes.md").write_text("## Questions fréquentes\n\nLivraison en deux jours.\n")
 
 
-def _seconde_lecture():
+def _documents_illisibles(dossier: Path) -> None:
+    """What a real folder holds beside its documents: a PDF locked by a password, files cut
+    short or of another format, the lock file that an office program leaves beside an open
+    document."""
+    import pypdf
+
+    protege = pypdf.PdfWriter(clone_from=dossier / "catalogue.pdf")
+    protege.encrypt(user_password="secret", owner_password="proprio", algorithm="AES-256")
+    protege.write(dossier / "protégé.pdf")
+    (dossier / "coupé.pdf").write_bytes(b"%PDF-1.4\n1 0 obj\n<< /Type /Catalog")
+    for nom in ("coupé.docx", "coupé.xlsx", "coupé.pptx"):
+        (dossier / nom).write_bytes(b"PK\x03\x04\x14\x00" + bytes(200))
+    (dossier / "~$catalogue.docx").write_bytes(b"\x0bAna Martin" + bytes(150))
+
+
+def _seconde_lecture(illisibles: bool):
     import copilote
 
     with tempfile.TemporaryDirectory() as nom:
         dossier = Path(nom)
         _dossier_de_connaissances(dossier)
+        if illisibles:
+            _documents_illisibles(dossier)
         texte = copilote.charger_connaissances(dossier)
         assert f"page {PAGES}" in texte, "le PDF du banc d'essai n'a pas été lu"
         return chronometrer(lambda: copilote.charger_connaissances(dossier), "ms")
 
 
 MESURES = [
-    Mesure("connaissances", "ms", _seconde_lecture, 5),
+    Mesure("connaissances", "ms", lambda: _seconde_lecture(False), 5),
+    # The same folder with six documents that cannot be read: their failure is kept too.
+    Mesure("connaissances_illisibles", "ms", lambda: _seconde_lecture(True), 5),
 ]

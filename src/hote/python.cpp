@@ -49,6 +49,11 @@ ErreurPython::ErreurPython(Objet exception, std::string classe, std::string mess
       exception_(std::move(exception)),
       classe_(std::move(classe)) {}
 
+bool ErreurPython::du_systeme() const {
+  AvecGil gil;
+  return PyErr_GivenExceptionMatches(exception_.pointeur(), PyExc_OSError) != 0;
+}
+
 AvecGil::AvecGil() : etat_(static_cast<int>(PyGILState_Ensure())) {}
 AvecGil::~AvecGil() {
   PyGILState_Release(static_cast<PyGILState_STATE>(etat_));

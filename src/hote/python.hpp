@@ -42,6 +42,9 @@ class ErreurPython : public std::runtime_error {
   const Objet& exception() const { return exception_; }
   /// The exception's class name, as `type(e).__name__`.
   const std::string& classe() const { return classe_; }
+  /// Whether it is an OSError: the system refused a file (absent, locked, a folder), not
+  /// what the file holds.
+  [[nodiscard]] bool du_systeme() const;
 
  private:
   Objet exception_;

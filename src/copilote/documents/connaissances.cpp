@@ -63,7 +63,7 @@ std::string charger_connaissances(const fs::path& chemin) {
   std::vector<std::string> blocs;
   for (const DocumentLu& document : memoire_documents().lire(chemin)) {
     if (!document.texte) {
-      signaler(document);
+      if (document.erreur) signaler(document);
       continue;
     }
     std::string bloc = "===== Document : ";

@@ -19,8 +19,8 @@ std::filesystem::path dossier_du_mode(const Mode& mode, const std::optional<std:
 /// The knowledge text of a folder, or of a single file: one block per document,
 /// "===== Document : <name> =====", a line feed and the document's text without surrounding
 /// white space, the blocks separated by one blank line. A document that cannot be read is
-/// reported on standard error and left out. Throws ErreurFichier when the folder cannot be
-/// listed.
+/// left out, and reported on standard error when its failure is new (not at every load of an
+/// unchanged damaged file). Throws ErreurFichier when the folder cannot be listed.
 std::string charger_connaissances(const std::filesystem::path& chemin);
 
 }  // namespace copilote

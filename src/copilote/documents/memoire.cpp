@@ -8,6 +8,7 @@
 
 #include "copilote/documents/lecture.hpp"
 #include "copilote/documents/tables.hpp"
+#include "hote/python.hpp"
 #include "socle/fichiers.hpp"
 #include "socle/texte.hpp"
 
@@ -32,6 +33,21 @@ bool est_document(const fs::path& nom) {
          EXTENSIONS_DOCUMENTS.end();
 }
 
+/// A file that the system would not open or read, as against one whose content failed.
+bool refus_du_systeme(const std::exception_ptr& erreur) {
+  try {
+    std::rethrow_exception(erreur);
+  } catch (const hote::ErreurPython& e) {
+    return e.du_systeme();
+  } catch (const socle::ErreurFichier&) {
+    return true;
+  } catch (const std::system_error&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 MemoireDocuments::MemoireDocuments(Lecteur lecteur) : lecteur_(std::move(lecteur)) {}
@@ -46,17 +62,16 @@ std::optional<MemoireDocuments::Empreinte> MemoireDocuments::empreinte(const fs:
   return Empreinte{taille, static_cast<std::int64_t>(date.time_since_epoch().count())};
 }
 
-std::shared_ptr<const std::string> MemoireDocuments::gardee(const fs::path& dossier,
-                                                            const fs::path& document,
-                                                            const Empreinte& attendue) const {
+std::optional<MemoireDocuments::Garde> MemoireDocuments::gardee(const fs::path& dossier,
+                                                                const fs::path& document,
+                                                                const Empreinte& attendue) const {
   const std::lock_guard garde(verrou_);
   for (const Dossier& d : dossiers_) {
     if (d.chemin != dossier) continue;
     const auto trouve = d.documents.find(document);
-    if (trouve != d.documents.end() && trouve->second.empreinte == attendue)
-      return trouve->second.texte;
+    if (trouve != d.documents.end() && trouve->second.empreinte == attendue) return trouve->second;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 std::vector<DocumentLu> MemoireDocuments::lire(const fs::path& chemin) {
@@ -75,23 +90,25 @@ std::vector<DocumentLu> MemoireDocuments::lire(const fs::path& chemin) {
   for (const fs::path& document : documents) {
     const fs::path cle_document = dossier ? cle / document.filename() : cle;
     const std::optional<Empreinte> avant = empreinte(document);
-    std::shared_ptr<const std::string> texte;
-    if (avant) texte = gardee(cle, cle_document, *avant);
-    if (!texte) {
-      try {
-        texte = std::make_shared<const std::string>(lecteur_(document));
-      } catch (...) {
-        lus.push_back({document, nullptr, std::current_exception()});
-        continue;
-      }
-      // A file that changed while it was read is given as read, but not kept.
-      if (!avant || empreinte(document) != avant) {
-        lus.push_back({document, std::move(texte), nullptr});
-        continue;
-      }
+    const std::optional<Garde> connue = avant ? gardee(cle, cle_document, *avant) : std::nullopt;
+    if (connue && !connue->refusee) {
+      lus.push_back({document, connue->texte, nullptr});
+      gardes[cle_document] = *connue;
+      continue;
     }
-    gardes[cle_document] = Garde{*avant, texte};
-    lus.push_back({document, std::move(texte), nullptr});
+    std::shared_ptr<const std::string> texte;
+    std::exception_ptr echec;
+    try {
+      texte = std::make_shared<const std::string>(lecteur_(document));
+    } catch (...) {
+      echec = std::current_exception();
+    }
+    const bool refusee = echec && refus_du_systeme(echec);
+    // A file that changed while it was read is given as read, but not kept.
+    if (avant && empreinte(document) == avant) gardes[cle_document] = Garde{*avant, texte, refusee};
+    // Refused again (still open elsewhere): reported the first time.
+    if (connue && refusee) echec = nullptr;
+    lus.push_back({document, std::move(texte), std::move(echec)});
   }
 
   const std::lock_guard garde(verrou_);
@@ -104,9 +121,11 @@ std::vector<DocumentLu> MemoireDocuments::lire(const fs::path& chemin) {
 std::string MemoireDocuments::texte(const fs::path& document) {
   const fs::path cle = cle_de(document);
   if (const std::optional<Empreinte> actuelle = empreinte(document)) {
-    if (auto texte = gardee(cle.parent_path(), cle, *actuelle)) return *texte;
-    if (auto texte = gardee(cle, cle, *actuelle)) return *texte;
+    for (const fs::path& dossier : {cle.parent_path(), cle})
+      if (const auto connue = gardee(dossier, cle, *actuelle); connue && connue->texte)
+        return *connue->texte;
   }
+  // A failure is read again, so that the caller sees its error.
   return lecteur_(document);
 }
 

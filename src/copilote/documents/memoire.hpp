@@ -19,13 +19,17 @@ namespace copilote {
 struct DocumentLu {
   std::filesystem::path chemin;
   std::shared_ptr<const std::string> texte;  ///< null when the reading failed
+  /// Why this reading failed; null when the failure is an earlier one of the file unchanged
+  /// since, already reported.
   std::exception_ptr erreur;
 };
 
 /// The document texts of the knowledge folders in use, kept for the run so that the folder is
 /// not converted again at every AI request. A text is given again only while the file keeps
-/// its path, size and modification time; a failed reading is never kept. Only the last few
-/// folders asked for are held, each with exactly the documents it had when last read.
+/// its path, size and modification time; so is a failure of its content (a damaged file), not
+/// read again. A file that could not be opened (open elsewhere, on Windows) is tried again at
+/// every reading, its failure reported once while it lasts. Only the last few folders asked
+/// for are held, each with exactly the documents it had when last read.
 /// Safe to use from any thread; documents are read outside the lock.
 class MemoireDocuments {
  public:
@@ -51,7 +55,8 @@ class MemoireDocuments {
   };
   struct Garde {
     Empreinte empreinte;
-    std::shared_ptr<const std::string> texte;
+    std::shared_ptr<const std::string> texte;  ///< null for a failure
+    bool refusee = false;  ///< the system would not open it: tried again at the next reading
   };
   struct Dossier {
     std::filesystem::path chemin;
@@ -59,9 +64,9 @@ class MemoireDocuments {
   };
 
   static std::optional<Empreinte> empreinte(const std::filesystem::path& chemin);
-  std::shared_ptr<const std::string> gardee(const std::filesystem::path& dossier,
-                                            const std::filesystem::path& document,
-                                            const Empreinte& empreinte) const;
+  std::optional<Garde> gardee(const std::filesystem::path& dossier,
+                              const std::filesystem::path& document,
+                              const Empreinte& empreinte) const;
 
   Lecteur lecteur_;
   mutable std::mutex verrou_;

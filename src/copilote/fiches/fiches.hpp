@@ -51,9 +51,9 @@ struct Passage {
 };
 
 /// The passages of a folder's documents, or of one document, files in path order, read
-/// through the knowledge store. A document that cannot be read is left out and goes to
-/// `si_illisible`, by default to the error stream; a folder that cannot be listed throws
-/// socle::ErreurFichier. Card and grid sections give no passage.
+/// through the knowledge store. A document that cannot be read is left out and its new
+/// failure goes to `si_illisible`, by default to the error stream; a folder that cannot be listed
+/// throws socle::ErreurFichier. Card and grid sections give no passage.
 std::vector<Passage> passages_des_documents(const std::filesystem::path& dossier,
                                             const SiIllisible& si_illisible = {});
 

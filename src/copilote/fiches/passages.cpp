@@ -109,6 +109,7 @@ std::vector<Passage> passages_des_documents(const fs::path& dossier,
   std::vector<Passage> passages;
   for (const DocumentLu& lu : memoire_documents().lire(dossier)) {
     if (!lu.texte) {
+      if (!lu.erreur) continue;  // reported when it was met
       if (si_illisible)
         si_illisible(lu.chemin, lu.erreur);
       else
