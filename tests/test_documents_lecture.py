@@ -6,7 +6,8 @@ title, headings, prose, a table, a second page), rapport.docx (styles, a merged 
 header, a footer, a footnote, an empty table), classeur.xlsx (a percentage, booleans, a zero, a
 date, durations, formulas, an empty sheet, a one-row sheet) and presentation.pptx (a title with
 spaces around it, a text box with an empty paragraph and a line break, a table, notes, slides
-without a title or with a blank one).
+without a title or with a blank one). police-cff.pdf was written by hand: one page whose font
+is a Type 1 font embedded as a CFF program, as some PDF writers embed theirs.
 """
 
 import datetime
@@ -14,6 +15,8 @@ import decimal
 import random
 import re
 import shutil
+import subprocess
+import sys
 import time
 import zipfile
 from pathlib import Path
@@ -240,6 +243,26 @@ def test_un_pdf_sans_texte_donne_le_texte_vide(tmp_path):
             ecrivain.add_blank_page(width=200, height=100)
         ecrivain.write(tmp_path / f"{pages}.pdf")
         assert copilote.pdf_en_markdown(tmp_path / f"{pages}.pdf") == ""
+
+
+def test_un_pdf_lit_ses_lettres_dans_sa_police_cff(capfd):
+    # It shows the codes of «AB», which the font program's own encoding gives the glyphs
+    # «eacute» and «agrave»; the PDF gives the font no other encoding.
+    capfd.readouterr()
+    assert copilote.lire_document(FICHIERS / "police-cff.pdf") == "éà"
+    assert capfd.readouterr().err == ""
+
+
+def test_ce_que_pypdf_repare_ne_s_ecrit_pas_sur_la_sortie_d_erreur(tmp_path):
+    # A wrong offset of the cross-reference table, that pypdf finds again and logs; read in a
+    # process of its own, since the test runner takes log lines for itself.
+    octets = re.sub(rb"startxref\s+\d+", b"startxref\n12", (FICHIERS / "cv.pdf").read_bytes())
+    (tmp_path / "cv.pdf").write_bytes(octets)
+    code = "import sys, copilote; sys.stdout.write(copilote.lire_document(sys.argv[1]))"
+    lecture = subprocess.run(
+        [sys.executable, "-c", code, tmp_path / "cv.pdf"], capture_output=True, text=True
+    )
+    assert (lecture.stdout, lecture.stderr) == (CV, "")
 
 
 def test_une_page_que_la_mise_en_page_ne_lit_pas_se_lit_a_plat(monkeypatch):

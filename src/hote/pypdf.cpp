@@ -16,11 +16,27 @@ std::string texte_ou_vide(const Objet& resultat) {
                                               : std::string();
 }
 
+/// The package logs what it mended in a damaged file, a line per font or object; with no
+/// handler of its own, the interpreter would print each on standard error.
+void taire_le_journal() {
+  static bool fait = false;  // under the GIL
+  if (fait) return;
+  Objet logging = interne::importer("logging");
+  Objet journal =
+      interne::verifie(PyObject_CallMethod(logging.pointeur(), "getLogger", "s", "pypdf"));
+  Objet muet = interne::verifie(PyObject_CallMethod(logging.pointeur(), "NullHandler", nullptr));
+  interne::verifie(PyObject_CallMethod(journal.pointeur(), "addHandler", "O", muet.pointeur()));
+  if (PyObject_SetAttrString(journal.pointeur(), "propagate", Py_False) != 0)
+    interne::lever_erreur_courante();
+  fait = true;
+}
+
 }  // namespace
 
 Lecteur::Lecteur(const std::filesystem::path& chemin) {
   AvecGil gil;
   Objet module = interne::importer("pypdf");
+  taire_le_journal();
   Objet texte = interne::texte_python(socle::texte_du_chemin(chemin));
   lecteur_ = interne::verifie(
       PyObject_CallMethod(module.pointeur(), "PdfReader", "(O)", texte.pointeur()));

@@ -8,7 +8,8 @@
 #include "hote/python.hpp"
 
 /// PDF text through the interpreter's `pypdf`, looked up when a document is opened. Each call
-/// takes the GIL for its length; the package's errors cross as ErreurPython.
+/// takes the GIL for its length; the package's errors cross as ErreurPython. The package's own
+/// log lines (what it mended in a damaged file) are kept off standard error.
 namespace hote::pypdf {
 
 /// `pypdf.PdfReader(chemin)`: the file is read whole when it opens.
