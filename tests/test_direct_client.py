@@ -38,6 +38,10 @@ def vecteurs(plongeur):  # noqa: F811
         ("commercial", "Quel est votre budget ? Et vous livrez à Lyon ?", None),
         # no request, but a card: still sent, with the card
         ("entretien", "Parlez-moi de votre parcours.", "Votre parcours ?"),
+        # questions that only the voice marks, outside the sales mode
+        ("entretien", "Vous avez pu lire la fiche de poste.", None),
+        ("reunion", "tu peux nous envoyer le compte rendu demain", None),
+        ("recrutement", "Vous préférez que je vienne le matin ou l'après-midi.", None),
     ],
 )
 def test_une_seule_demande_par_phrase(direct, mode, texte, indice):  # noqa: F811
@@ -55,6 +59,8 @@ def test_une_seule_demande_par_phrase(direct, mode, texte, indice):  # noqa: F81
         # outside the sales mode a demand is no request: six words wait for the end of the turn
         ("entretien", "Envoyez-moi votre dossier complet demain matin.", True),
         ("entretien", "Envoyez-moi le dossier demain.", False),
+        # a statement shaped as a question
+        ("reunion", "Dites-vous bien que le budget est bouclé.", True),
         # a request of two words never counts
         ("commercial", "Prix compris?", False),
     ],

@@ -245,11 +245,165 @@ def test_sans_politesses(texte, attendu):
     assert copilote.sans_politesses(texte) == attendu
 
 
+# What the other party says on a call, as transcription writes it, and whether it asks something
+# of the listener. Outside the sales mode only such a piece goes to the AI.
+PAROLES = [
+    # sales call: the customer speaks
+    ("commercial", "vous pouvez m'envoyer le devis", True),
+    ("commercial", "euh vous pouvez nous faire une petite démo la semaine prochaine", True),
+    ("commercial", "et vous pouvez nous livrer avant la fin du mois", True),
+    ("commercial", "alors vous pouvez me mettre en copie du mail", True),
+    ("commercial", "vous pourriez revoir un peu le prix si on s'engage sur trois ans", True),
+    ("commercial", "vous sauriez me donner un ordre de grandeur", True),
+    ("commercial", "vous connaissez Salesforce", True),
+    ("commercial", "vous connaissez un peu notre secteur d'activité", True),
+    ("commercial", "tu as vu mon mail", True),
+    ("commercial", "vous avez reçu le bon de commande signé", True),
+    ("commercial", "vous avez eu le temps de regarder notre cahier des charges", True),
+    ("commercial", "vous avez déjà travaillé avec des collectivités", True),
+    ("commercial", "vous préférez le matin ou l'après-midi", True),
+    ("commercial", "vous facturez au mois ou à l'année", True),
+    ("commercial", "dites-moi ce que vous en pensez", True),
+    ("commercial", "expliquez-moi comment fonctionne la garantie", True),
+    ("commercial", "est-ce que vous avez une certification", True),
+    ("commercial", "c'est quoi le délai de livraison", True),
+    ("commercial", "vous pouvez compter sur nous", False),
+    ("commercial", "vous pouvez être rassuré on signe la semaine prochaine", False),
+    ("commercial", "vous pouvez me faire confiance là-dessus", False),
+    ("commercial", "vous pouvez toujours essayer mais le budget est bouclé", False),
+    ("commercial", "vous pouvez venir quand vous voulez on est là toute la semaine", False),
+    ("commercial", "vous avez raison", False),
+    ("commercial", "vous avez tout à fait raison sur ce point", False),
+    ("commercial", "vous avez bien fait de nous rappeler", False),
+    ("commercial", "vous avez été très clair merci", False),
+    ("commercial", "vous avez dû recevoir notre bon de commande hier", False),
+    ("commercial", "vous avez fait du bon travail sur ce devis", False),
+    ("commercial", "vous connaissez la chanson", False),
+    ("commercial", "dites-vous bien que nous avons d'autres propositions", False),
+    ("commercial", "dites-moi quand vous êtes prêt", False),
+    ("commercial", "vous recevrez la facture par mail ou par courrier", False),
+    ("commercial", "vous faites comme vous voulez", False),
+    ("commercial", "on a reçu votre devis hier", False),
+    ("commercial", "je préfère le matin ou en fin de journée", False),
+    # job interview: the recruiter speaks
+    ("entretien", "vous pouvez me parler un peu de votre dernier poste", True),
+    ("entretien", "vous pourriez nous rejoindre dès le mois de mars", True),
+    ("entretien", "vous sauriez nous dire ce qui vous motive", True),
+    ("entretien", "vous avez déjà managé une équipe", True),
+    ("entretien", "vous avez eu l'occasion de travailler en anglais", True),
+    ("entretien", "vous avez pu lire la fiche de poste", True),
+    ("entretien", "et sinon vous avez pensé à vos prétentions salariales", True),
+    ("entretien", "tu as fini tes études en juin", True),
+    ("entretien", "vous connaissez notre entreprise", True),
+    ("entretien", "tu connais Kubernetes", True),
+    ("entretien", "vous êtes plutôt front ou back", True),
+    ("entretien", "vous préférez travailler seul ou en équipe", True),
+    ("entretien", "vous cherchez un CDI ou une mission en freelance", True),
+    ("entretien", "dites-moi pourquoi vous voulez quitter votre poste actuel", True),
+    ("entretien", "expliquez-moi votre parcours en quelques mots", True),
+    ("entretien", "dis-moi un peu comment tu t'organises", True),
+    ("entretien", "vous pouvez vous asseoir", False),
+    ("entretien", "vous pouvez prendre votre temps pour répondre", False),
+    ("entretien", "vous pouvez me tutoyer", False),
+    ("entretien", "vous pouvez poser vos questions à la fin", False),
+    ("entretien", "vous pourriez être surpris par le rythme au début", False),
+    ("entretien", "vous avez tout compris c'est exactement ça", False),
+    ("entretien", "vous avez un profil intéressant", False),
+    ("entretien", "vous avez eu raison de postuler", False),
+    ("entretien", "vous avez vu juste c'est un poste très transverse", False),
+    ("entretien", "tu as bien fait de venir en avance", False),
+    ("entretien", "vous connaissez la suite on vous rappelle d'ici vendredi", False),
+    ("entretien", "vous aurez une réponse d'ici lundi ou mardi", False),
+    ("entretien", "dites-vous bien que le poste demande beaucoup de déplacements", False),
+    ("entretien", "vous êtes libre de choisir vos jours de télétravail", False),
+    ("entretien", "on commence à neuf heures tous les matins", False),
+    # recruiting interview: the candidate speaks
+    ("recrutement", "vous pouvez m'en dire un peu plus sur l'équipe", True),
+    ("recrutement", "vous pouvez me redonner le nom de la personne que je vais rencontrer", True),
+    ("recrutement", "vous pourriez me rappeler en fin de semaine", True),
+    ("recrutement", "vous avez reçu mon CV", True),
+    ("recrutement", "vous avez eu d'autres candidats sur le poste", True),
+    ("recrutement", "vous avez vu mon portfolio", True),
+    ("recrutement", "vous avez prévu un deuxième entretien", True),
+    ("recrutement", "vous avez pu transmettre mon dossier au manager", True),
+    ("recrutement", "vous connaissez déjà la date de démarrage", True),
+    ("recrutement", "vous travaillez plutôt en présentiel ou à distance", True),
+    (
+        "recrutement",
+        "vous préférez que je vous envoie mes références par mail ou par courrier",
+        True,
+    ),
+    ("recrutement", "expliquez-moi comment se passe la période d'essai", True),
+    ("recrutement", "dites-moi ce qui est attendu sur les six premiers mois", True),
+    ("recrutement", "vous pouvez me joindre au zéro six douze trente-quatre", False),
+    ("recrutement", "vous pouvez compter sur ma motivation", False),
+    ("recrutement", "vous avez raison je manque encore d'expérience en management", False),
+    ("recrutement", "vous avez été très clair sur les missions", False),
+    ("recrutement", "vous avez un très beau projet", False),
+    ("recrutement", "vous connaissez mieux le secteur que moi", False),
+    ("recrutement", "j'ai déjà managé une équipe de cinq personnes", False),
+    ("recrutement", "j'ai vu votre annonce sur LinkedIn", False),
+    ("recrutement", "je connais bien Kubernetes et Terraform", False),
+    ("recrutement", "je peux commencer dès le mois prochain", False),
+    ("recrutement", "je préfère le télétravail mais je peux me déplacer", False),
+    ("recrutement", "je vous ai envoyé mon CV la semaine dernière", False),
+    ("recrutement", "je suis disponible le matin ou en fin de journée", False),
+    # meeting: a colleague speaks
+    ("reunion", "tu peux partager ton écran", True),
+    ("reunion", "tu peux nous envoyer le compte rendu après la réunion", True),
+    ("reunion", "vous pourriez mettre à jour le planning avant vendredi", True),
+    ("reunion", "tu as vu le message de Julie", True),
+    ("reunion", "t'as eu le retour du client", True),
+    ("reunion", "tu as testé la nouvelle version", True),
+    ("reunion", "vous avez validé le budget pour le deuxième trimestre", True),
+    ("reunion", "vous connaissez le nouveau responsable du projet", True),
+    ("reunion", "tu préfères qu'on se voie mardi ou jeudi", True),
+    ("reunion", "vous voulez qu'on décale la réunion ou on la maintient", True),
+    ("reunion", "dis-moi où tu en es sur le dossier", True),
+    ("reunion", "expliquez-nous ce qui a bloqué la mise en production", True),
+    ("reunion", "qui s'occupe de la recette côté client", True),
+    ("reunion", "ça prend combien de temps la mise en place", True),
+    ("reunion", "tu peux pas savoir le temps que ça m'a pris", False),
+    ("reunion", "tu peux compter sur moi pour le compte rendu", False),
+    ("reunion", "tu peux y aller je prends la suite", False),
+    ("reunion", "vous pouvez dormir tranquille le serveur est sauvegardé", False),
+    ("reunion", "tu as raison on en reparle jeudi", False),
+    ("reunion", "t'as bien fait de le signaler", False),
+    ("reunion", "vous avez vu juste sur le planning", False),
+    ("reunion", "vous connaissez la musique on valide en comité", False),
+    ("reunion", "dites-vous bien qu'on n'aura pas de rallonge", False),
+    ("reunion", "on a validé le budget hier", False),
+    ("reunion", "j'ai testé la nouvelle version ce matin", False),
+    ("reunion", "je vous envoie le compte rendu ce soir", False),
+]
+
+
+def demande_a_l_ia(texte):
+    """Whether the sentence holds a piece that goes to the AI outside the sales mode."""
+    return any(
+        est and question and len(piece.split()) >= 3
+        for piece, est, question in copilote.demandes_questions(texte)
+    )
+
+
+@pytest.mark.parametrize(
+    ("texte", "question"), [(t, q) for _, t, q in PAROLES], ids=[f"{m}-{t}" for m, t, _ in PAROLES]
+)
+def test_ce_qui_demande_quelque_chose_a_l_ecoute(texte, question):
+    assert demande_a_l_ia(texte) is question
+
+
 MARQUES = re.compile(r"^[\s•·\-–*]+")
 
 
 @pytest.mark.parametrize(
-    "texte", QUESTIONS_ORALES + AFFIRMATIONS + POLITESSES + PLUS_QUE_POLITESSE + PAS_DE_POLITESSE
+    "texte",
+    QUESTIONS_ORALES
+    + AFFIRMATIONS
+    + POLITESSES
+    + PLUS_QUE_POLITESSE
+    + PAS_DE_POLITESSE
+    + [texte for _, texte, _ in PAROLES],
 )
 def test_les_motifs_exposes_jugent_comme_le_module(texte):
     propre = texte.strip()
@@ -341,8 +495,10 @@ def test_demandes_questions(texte, attendu):
         ("vous venez quand" + " euh" * 5_000, True),
         ("vous parlez de quoi" + " euh" * 5_000, True),
         ("a quand" + " exactement" * 50_000 + " x", False),
+        # a transcriber caught in a loop
+        ("si jamais vous pouvez" + " me" * 5_000 + " dire", True),
     ],
-    ids=["euh", "quand-euh", "quoi-euh", "exactement"],
+    ids=["euh", "quand-euh", "quoi-euh", "exactement", "me"],
 )
 def test_une_longue_hesitation_se_juge_sans_erreur(demande, question):
     assert copilote.vraie_question(demande) is question

@@ -22,10 +22,10 @@ const socle::Motif& separateurs() {
 
 // A piece is a request when `demande_partout` is found in it, or when a question opens it
 // after any run of spoken openers:
-//   ^(?:et |mais |alors |donc |bon |ok |du coup )*(?:si |ce que |ce qu'|ce qui )
-// That run is matched here one opener at a time. No opener begins as "si" or "ce" does, so the
-// run is never given back, and matching a long run with one pattern would exceed the matcher's
-// stack and step limits.
+//   ^(?:et |mais |alors |donc |bon |ok |du coup )*(?:si |ce que |ce qu'|ce qui |<a choice>)
+// That run is matched here one opener at a time. No opener begins as "si", "ce", "vous", "tu" or
+// "t'" does, so the run is never given back, and matching a long run with one pattern would exceed
+// the matcher's stack and step limits.
 
 /// What marks a request or a question anywhere in a piece.
 const socle::Motif& demande_partout() {
@@ -33,9 +33,10 @@ const socle::Motif& demande_partout() {
       R"(\?)"
       R"(|\b(?:est-ce|comment|combien|pourquoi|quand|quel|quelle|quels|quelles|qu'est-ce|où|qui)\b)"
       R"(|\b(?:savoir|comprendre|connaître|entendre|voir) (?:si|ce|comment|combien|pourquoi|quand|qui|où|quel|quelle|vos|votre|vous)\b)"
-      R"(|\b(?:parlez|racontez|dites|expliquez|présentez|décrivez|montrez|envoyez|donnez|citez)[- ](?:moi|nous|vous)\b)"
+      R"(|\b(?:parlez|racontez|dites|dis|expliquez|explique|présentez|décrivez|montrez|envoyez|donnez|citez)[- ](?:moi|nous|vous)\b)"
       R"(|\b(?:parliez|racontiez|expliquiez|présentiez|décriviez|donniez)\b)"
-      R"(|\b(?:vous|tu) (?:avez|as|faites|fais|pouvez|peux|êtes|es|connaissez|connais|gérez|gères|utilisez|utilises|proposez|proposes|seriez|serais|feriez|ferais|pensez|penses|voyez|vois|comptez|comptes|aimeriez|aimerais)\b)"
+      R"(|\b(?:vous|tu) (?:avez|as|faites|fais|pouvez|peux|pourriez|pourrais|sauriez|saurais|êtes|es|connaissez|connais|gérez|gères|utilisez|utilises|proposez|proposes|préférez|préfères|seriez|serais|feriez|ferais|pensez|penses|voyez|vois|comptez|comptes|aimeriez|aimerais)\b)"
+      R"(|\bt['’]as\b|\bc['’]est (?:quoi|qui)\b)"
       R"(|\b(?:je dois|il faut|on peut|je peux|ça coûte|c'est possible|c'est compatible|ça marche)\b)",
       SANS_CASSE);
   return motif;
@@ -48,7 +49,11 @@ const socle::Motif& ouvreur() {
 }
 
 const socle::Motif& question_en_tete() {
-  static const socle::Motif motif(R"(\G(?:si |ce que |ce qu'|ce qui ))", SANS_CASSE);
+  static const socle::Motif motif(
+      R"(\G(?:si |ce que |ce qu'|ce qui ))"
+      // a choice put to the listener: «vous facturez au mois ou à l'année»
+      R"(|\G(?:vous (?:voulez|souhaitez|prenez|partez|choisissez|optez|cherchez|visez|travaillez|facturez|payez|venez|passez|commencez|envisagez|privilégiez|penchez|aimez|restez|vendez|livrez)|tu (?:veux|souhaites|prends|pars|choisis|optes|cherches|vises|travailles|factures|paies|payes|viens|passes|commences|envisages|privilégies|penches|aimes|restes|vends|livres)|t['’]es)\b[^?]*?\sou\s+\w)",
+      SANS_CASSE);
   return motif;
 }
 
