@@ -81,8 +81,7 @@ def test_identifiant_existant(orchestre, analytique, identifiant, reecrit):
     ],
     ids=["bom", "json", "utf8", "tableau"],
 )
-def test_fichier_abime_mis_de_cote(orchestre, monkeypatch, contenu, lu):
-    monkeypatch.setenv("TAVELUNE_STATS", "1")
+def test_fichier_abime_mis_de_cote(orchestre, analytique, contenu, lu):
     # A file set aside before keeps its place: the new one is numbered.
     ancien = copilote.DONNEES / "reglages.json.abime"
 
@@ -92,21 +91,33 @@ def test_fichier_abime_mis_de_cote(orchestre, monkeypatch, contenu, lu):
 
     d = orchestre(reglages=preparer)
     assert d.reglages["taille"] == (12 if lu else 17)
-    assert d.stats_permises == lu  # the user's refusal may have been in a damaged file
+    assert d.stats_permises
+    # The user's refusal of usage events may have been in the damaged file.
+    assert beta._etat()["actif"] is lu
     cote = copilote.DONNEES / "reglages.json.abime.2"
     assert ancien.read_text(encoding="utf-8") == "ancien"
     if lu:
         assert not cote.exists()
-    else:
-        assert cote.read_bytes() == contenu
-        assert list(json.loads(lire_prefs())) == DEFAUTS + ["id_stats"]
+        return
+    assert cote.read_bytes() == contenu
+    ecrit = json.loads(lire_prefs())
+    assert list(ecrit) == DEFAUTS + ["statistiques", "id_stats"]
+    assert d.reglages == ecrit and ecrit["statistiques"] is False
+
+    # The next start reads the fresh file: events stay off until the user allows them.
+    d = orchestre(reglages=lire_prefs())
+    assert d.reglages["statistiques"] is False and beta._etat()["actif"] is False
+    assert evenements_postes(analytique) == []
+    assert copilote.Api(d).etat()["statistiques"] is False
+    copilote.Api(d).reglage("statistiques", True)
+    assert beta._etat()["actif"] is True
 
 
-def test_fichier_illisible_jamais_ecrase(orchestre, monkeypatch):
-    monkeypatch.setenv("TAVELUNE_STATS", "1")
+def test_fichier_illisible_jamais_ecrase(orchestre, analytique):
     d = orchestre(reglages=lambda prefs: prefs.mkdir())
     assert copilote.PREFS.is_dir() and list(copilote.PREFS.iterdir()) == []
-    assert d.reglages["id_stats"] and not d.stats_permises
+    assert d.reglages["id_stats"] and d.reglages["statistiques"] is False
+    assert beta._etat()["actif"] is False
 
 
 @pytest.mark.parametrize(

@@ -116,18 +116,15 @@ Divuzeda::Divuzeda(Arguments arguments)
 
 void Divuzeda::construire() {
   const Chemins& c = chemins();
-  const EtatReglages lecture = reglages_.charger(c.prefs);
+  reglages_.charger(c.prefs);
 
   const bool installation = !reglages_.booleen("id_stats", false);
   if (installation) {
     reglages_.changer("id_stats", beta::nouvel_identifiant());
     reglages_.enregistrer();
   }
-  // A settings file that could not be read may have held the user's refusal of usage events.
-  const bool fichier_sain = lecture == EtatReglages::absent || lecture == EtatReglages::lu;
   stats_permises_ =
-      fichier_sain &&
-      (c.emballe || hote::environnement::variable("TAVELUNE_STATS").value_or("") == "1");
+      c.emballe || hote::environnement::variable("TAVELUNE_STATS").value_or("") == "1";
   beta::demarrer(reglages_.texte("id_stats"),
                  reglages_.booleen("statistiques", true) && stats_permises_, VERSION);
   if (installation) beta::noter("installation");

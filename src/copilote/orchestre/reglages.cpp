@@ -56,6 +56,10 @@ EtatReglages Reglages::charger(std::filesystem::path fichier) {
   } catch (const socle::ErreurFichier&) {
     etat = EtatReglages::illisible;
   }
+  // The file that could not be read may have held the user's refusal of usage events: they
+  // stay off, in these settings and so in the file that replaces it, until the user allows them.
+  if (etat == EtatReglages::abime || etat == EtatReglages::illisible)
+    valeurs["statistiques"] = false;
   std::lock_guard garde(verrou_);
   valeurs_ = std::move(valeurs);
   fichier_ = std::move(fichier);

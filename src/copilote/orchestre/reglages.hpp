@@ -27,7 +27,7 @@ class Reglages {
 
   /// Starts again from the defaults and merges `fichier` over them. A damaged file is renamed
   /// `<name>.abime` (`.abime.2`, `.abime.3`… when taken); when that fails it counts as
-  /// unreadable.
+  /// unreadable. A damaged or unreadable file leaves `statistiques` false.
   EtatReglages charger(std::filesystem::path fichier);
 
   /// The value of `cle`, null when absent.
