@@ -12,7 +12,7 @@ SERIE = " ".join(f"REF-{n}" for n in range(1, 12))
     [
         ("", ""),
         ("Le pipeline et le Pipeline", ""),
-        ("Pipeline, PIPELINE, pipeline-client", "Pipeline, PIPELINE"),
+        ("Le Pipeline, PIPELINE, pipeline-client", "Pipeline, PIPELINE"),
         ("Élodie et Rémi, Rémi", "Rémi"),
         ("UE, A4, B2B, AT&T, Jean-Pierre, ABCDEF1", "A4, B2B, AT&T, Jean-Pierre, ABCDEF1"),
         ("CRM et Crm", "CRM, Crm"),
@@ -22,12 +22,13 @@ SERIE = " ".join(f"REF-{n}" for n in range(1, 12))
         ("AB12 AB-13 " + " ".join(f"AB{n}" for n in range(20, 29)) + " AB12 AB12", "AB-"),
         # Label names first, header names last, the most frequent first within a group.
         (
-            "Dupont Dupont Martin\nClient : Dupont\nProduit : A ; Prix : 12 ; Stock : 3",
-            "Client, Produit, Dupont, Martin, Prix, Stock",
+            "Voir Dupont, Dupont et Martin pour Orbix, Vega et Lyra.\n"
+            "Orbix : Dupont\nVega : A ; Lyra : 12",
+            "Orbix, Vega, Dupont, Martin, Lyra",
         ),
-        ("Produit : A ; Client : B\nClient : C", "Produit, Client"),
-        ("Une étiquette bien trop longue pour être lue Xyz : Dupont", "Une, Xyz, Dupont"),
-        ("Client: Dupont", "Client, Dupont"),
+        ("Selon Orbix et Vega.\nOrbix : A ; Vega : B\nVega : C", "Orbix, Vega"),
+        ("Vu Dupont. Une étiquette bien trop longue pour être lue Xyz : Dupont", "Dupont, Xyz"),
+        ("Chez Dupont et Orbix.\nOrbix: Dupont", "Dupont, Orbix"),
         ("Zeta Alpha Zeta Alpha Beta", "Zeta, Alpha, Beta"),
     ],
 )
@@ -35,8 +36,38 @@ def test_vocabulaire_des_documents(texte, attendu):
     assert copilote.vocabulaire_des_documents(texte) == attendu
 
 
+# What the readers write: a knowledge block header, a heading, a table's rows (its first cell
+# labels the row, the other cells are "header : value"), a table without a header row, a
+# Markdown table, a label, sentence starts.
+DOCUMENT = (
+    "===== Document : offre.docx =====\n"
+    "## Notre offre\n\n"
+    "Notre offre tient en deux formules. Nous livrons vite ! Délais courts.\n\n"
+    "ZX-1 : Produit : Quintar ; Prix : 120 € ; Délai : 3 semaines.\n"
+    "ZX-2 : Produit Phare : Quintar ; Prix : 200 €.\n"
+    "Remise ; Garantie ; Service.\n"
+    "| Formule | Tarif |\n"
+    "Contact : Sylvie, « Merci. » Bonne journée…\n"
+)
+
+
+@pytest.mark.parametrize(
+    ("texte", "attendu"),
+    [
+        (DOCUMENT, "ZX-1, ZX-2"),
+        # Written inside a sentence once, a name counts wherever it stands.
+        (DOCUMENT + "Nos clients aiment Quintar et Zorblax.", "ZX-1, ZX-2, Quintar, Zorblax"),
+        (DOCUMENT + "Le prix de Zorblax (d'Orbix) varie.", "ZX-1, ZX-2, Zorblax, Orbix"),
+        # Acronyms and codes count anywhere, a line start included.
+        ("CRM pour tous. ISO9001 oui ; TVA-FR.\nB2B", "CRM, ISO9001, TVA-FR, B2B"),
+    ],
+)
+def test_les_mots_capitalises_par_usage_ne_sont_pas_des_noms(texte, attendu):
+    assert copilote.vocabulaire_des_documents(texte, 80) == attendu
+
+
 def test_nombre_de_termes():
-    texte = "Alpha Beta Gamma Delta"
+    texte = "Avec Alpha Beta Gamma Delta"
     assert copilote.vocabulaire_des_documents(texte, 0) == ""
     assert copilote.vocabulaire_des_documents(texte, nombre=2) == "Alpha, Beta"
     assert copilote.vocabulaire_des_documents(texte, 99) == "Alpha, Beta, Gamma, Delta"

@@ -7,6 +7,7 @@ import re
 import shutil
 import time
 
+import docx
 import pytest
 
 import copilote
@@ -222,8 +223,9 @@ def test_noms_a_bien_ecrire(orchestre, savoir, formulaire, interlocuteur, attend
     assert d._noms == attendus
 
 
-PRODUIT = "Orbitalis : notre plateforme.\n" + "\n".join(
-    f"Référence REF-{100 + i} livrée." for i in range(12)
+PRODUIT = (
+    "Orbitalis : notre plateforme ; chaque client d'Orbitalis a ses références.\n"
+    + "\n".join(f"Référence REF-{100 + i} livrée." for i in range(12))
 )
 
 
@@ -254,6 +256,30 @@ def test_vocabulaire_des_transcripteurs(orchestre, savoir, nom, fois):
     d.consignes()
     assert d._noms == ["Paul"]
     assert d.transcription_moi.noms == ["Paul"] and d.transcription.vocabulaire == d._vocabulaire
+
+
+def test_les_mots_capitalises_par_usage_restent_en_minuscules(orchestre, savoir):
+    """A heading, a sentence start, a table's headers and the knowledge block header give no
+    strict term, so that «prix» or «notre» heard on either side keeps its small letter; a name
+    written inside a sentence does."""
+    document = docx.Document()
+    document.add_heading("Notre offre", level=1)
+    document.add_paragraph("Notre offre repose sur Zorblax. Nous livrons en trois semaines.")
+    rangees = [
+        ("Référence", "Produit", "Prix", "Délai"),
+        ("ZX-1", "Quintar", "120 €", "3 semaines"),
+        ("ZX-2", "Quintar", "200 €", "5 semaines"),
+    ]
+    tableau = document.add_table(rows=len(rangees), cols=len(rangees[0]))
+    for rangee, cellules in zip(tableau.rows, rangees):
+        for cellule, texte in zip(rangee.cells, cellules):
+            cellule.text = texte
+    document.save(savoir / "offre.docx")
+
+    d = orchestre(connaissances=savoir)
+    assert d._stricts == ["ZX-1", "ZX-2", "Zorblax"]
+    entendu = "notre produit zorblax au prix et au délai annoncés, nous signons"
+    assert copilote.corriger_noms(entendu, d._noms, d._stricts) == entendu.replace("z", "Z", 1)
 
 
 def test_vingt_cinq_noms_ne_laissent_aucun_terme(orchestre, savoir):

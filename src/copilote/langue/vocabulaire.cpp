@@ -33,6 +33,19 @@ const socle::Motif& entete() {
   return motif;
 }
 
+// What comes right after the start of a line, the end of a sentence, an opening quote, a colon,
+// a semicolon or a Markdown cell's bar, over the marks that may follow it.
+const socle::Motif& ouverture() {
+  static const socle::Motif motif(R"((?:^|[.!?…:;|«“])[^\w\n]*)", {.multiligne = true});
+  return motif;
+}
+
+// Every header of a table row as the readers write it, the one after the row's label included.
+const socle::Motif& entete_de_rangee() {
+  static const socle::Motif motif(R"((?: : | ; )([^\n:;]{1,40})(?= : ))");
+  return motif;
+}
+
 const socle::Motif& prefixe_de_code() {
   static const socle::Motif motif(R"(([A-Z]{1,5})-?\d)");
   return motif;
@@ -54,6 +67,28 @@ std::unordered_set<std::string> noms_dans(std::string_view texte, const socle::M
   return noms;
 }
 
+/// Where a capitalised word is so by convention, not because it is a name: the offsets of the
+/// names that open a line, a sentence or a cell, or that stand in a label or a table header.
+std::unordered_set<std::size_t> places_hors_phrase(std::string_view texte) {
+  std::unordered_set<std::size_t> places;
+  for (const auto& trouve : ouverture().toutes(texte)) places.insert(trouve.fin());
+  for (const socle::Motif* bloc : {&etiquette(), &entete_de_rangee()})
+    for (const auto& trouve : bloc->toutes(texte)) {
+      const std::string_view groupe = trouve.groupe(1);
+      const auto decalage = static_cast<std::size_t>(groupe.data() - texte.data());
+      for (const auto& n : nom().toutes(groupe)) places.insert(decalage + n.debut());
+    }
+  return places;
+}
+
+/// A code (capitals then a digit) or an acronym (no small letter) is a name wherever it stands.
+bool code_ou_sigle(std::string_view terme) {
+  if (prefixe_de_code().au_debut(terme)) return true;
+  for (const char32_t c : socle::vers_u32(terme))
+    if (socle::est_alnum(c) && !socle::est_majuscule(c) && !(c >= U'0' && c <= U'9')) return false;
+  return true;
+}
+
 std::string prefixe(std::string_view terme) {
   const auto trouve = prefixe_de_code().au_debut(terme);
   return trouve ? std::string(trouve->groupe(1)) : std::string();
@@ -65,15 +100,21 @@ std::string vocabulaire_des_documents(std::string_view texte, std::size_t nombre
   std::unordered_set<std::string_view> minuscules;
   for (const auto& trouve : mot_minuscule().toutes(texte)) minuscules.insert(trouve.texte());
 
+  // A capitalised word is a name only when the documents write it so inside a sentence too.
+  const auto hors_phrase = places_hors_phrase(texte);
   std::vector<Terme> comptes;
   std::unordered_map<std::string_view, std::size_t> rangs;
+  std::unordered_set<std::string_view> noms_dans_une_phrase;
   for (const auto& trouve : nom().toutes(texte)) {
     const std::string_view terme = trouve.texte();
     if (minuscules.count(socle::minuscules(terme))) continue;
     const auto [place, nouveau] = rangs.try_emplace(terme, comptes.size());
     if (nouveau) comptes.push_back({std::string(terme), 0});
     ++comptes[place->second].compte;
+    if (!hors_phrase.count(trouve.debut()) || code_ou_sigle(terme))
+      noms_dans_une_phrase.insert(terme);
   }
+  std::erase_if(comptes, [&](const Terme& t) { return !noms_dans_une_phrase.count(t.texte); });
   const auto etiquettes = noms_dans(texte, etiquette());
   const auto entetes = noms_dans(texte, entete());
 
