@@ -30,6 +30,21 @@ def test_donnees_selon_le_lancement(tmp_path):
     assert charger(imprime, TAVELUNE_DONNEES="") == f"{copilote.ICI} True"
 
 
+@pytest.mark.parametrize("sous_dossier", [False, True], ids=["fichier", "parent"])
+def test_dossier_de_donnees_impossible(tmp_path, sous_dossier):
+    fichier = tmp_path / "un-fichier"
+    fichier.write_text("x", encoding="utf-8")
+    demande = fichier / "donnees" if sous_dossier else fichier
+    script = (
+        "import sys\ntry:\n    import copilote\nexcept ImportError as e:\n"
+        "    print(e, 'copilote' in sys.modules)"
+    )
+    assert charger(script, TAVELUNE_DONNEES=str(demande)) == (
+        f"Le dossier de données « {demande} » ne peut pas être créé : "
+        "un élément du chemin est un fichier, pas un dossier. False"
+    )
+
+
 EMBALLE = """
 import sys
 sys.frozen = True

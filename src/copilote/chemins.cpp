@@ -1,6 +1,6 @@
 #include "copilote/chemins.hpp"
 
-#include <stdexcept>
+#include <system_error>
 
 #include "socle/fichiers.hpp"
 
@@ -28,7 +28,11 @@ Chemins calculer_chemins(const Lancement& lancement,
     c.donnees = dossier_plateforme();
   else
     c.donnees = lancement.ici;
-  std::filesystem::create_directories(c.donnees);
+  std::error_code erreur;
+  std::filesystem::create_directories(c.donnees, erreur);
+  if (erreur)
+    throw socle::ErreurFichier(socle::echec_de_fichier("Le dossier de données", c.donnees,
+                                                       socle::Operation::creer, erreur));
   c.prefs = c.donnees / "reglages.json";
   c.cache = c.donnees / "cache";
   c.cache_fiches = c.cache / "fiches.json";

@@ -20,6 +20,48 @@ std::string texte_du_chemin(const std::filesystem::path& chemin) {
   return std::string(ecrit.begin(), ecrit.end());
 }
 
+std::string cause_en_francais(std::error_code erreur) {
+  using enum std::errc;
+  struct Cause {
+    std::errc condition;
+    const char* texte;
+  };
+  static constexpr Cause CAUSES[] = {
+      {no_such_file_or_directory, "aucun fichier ni dossier ne porte ce nom"},
+      {file_exists, "un fichier ou un dossier porte déjà ce nom"},
+      {not_a_directory, "un élément du chemin est un fichier, pas un dossier"},
+      {is_a_directory, "c'est un dossier, pas un fichier"},
+      {permission_denied, "accès refusé"},
+      {operation_not_permitted, "accès refusé"},
+      {read_only_file_system, "le disque est en lecture seule"},
+      {no_space_on_device, "le disque est plein"},
+      {file_too_large, "le fichier est trop gros"},
+      {filename_too_long, "le chemin est trop long"},
+      {invalid_argument, "le nom n'est pas valide"},
+      {device_or_resource_busy, "il est utilisé par un autre programme"},
+      {text_file_busy, "il est utilisé par un autre programme"},
+      {directory_not_empty, "le dossier n'est pas vide"},
+      {cross_device_link, "la destination est sur un autre disque"},
+      {too_many_symbolic_link_levels, "trop de liens symboliques se suivent"},
+      {too_many_files_open, "trop de fichiers sont ouverts"},
+      {too_many_files_open_in_system, "trop de fichiers sont ouverts"},
+      {not_enough_memory, "la mémoire manque"},
+      {io_error, "le disque ne répond pas comme il faut"},
+      {no_such_device, "le disque n'est plus là"},
+  };
+  for (const Cause& cause : CAUSES)
+    if (erreur == cause.condition) return cause.texte;
+  return fmt::format("erreur du système n° {}", erreur.value());
+}
+
+std::string echec_de_fichier(std::string_view quoi, const std::filesystem::path& chemin,
+                             Operation operation, std::error_code erreur) {
+  static constexpr const char* PARTICIPES[] = {"créé",    "ouvert",   "lu",   "écrit",
+                                               "renommé", "supprimé", "copié"};
+  return fmt::format("{} « {} » ne peut pas être {} : {}.", quoi, texte_du_chemin(chemin),
+                     PARTICIPES[static_cast<int>(operation)], cause_en_francais(erreur));
+}
+
 std::string lire_octets(const std::filesystem::path& fichier) {
   std::error_code erreur;
   if (std::filesystem::is_directory(fichier, erreur))
@@ -93,8 +135,7 @@ void remplacer_fichier(const std::filesystem::path& fichier, std::string_view co
   if (erreur) {
     std::error_code ignore;
     std::filesystem::remove(provisoire, ignore);
-    throw ErreurFichier(fmt::format("Le fichier « {} » ne peut pas être écrit : {}",
-                                    texte_du_chemin(fichier), erreur.message()));
+    throw ErreurFichier(echec_de_fichier("Le fichier", fichier, Operation::ecrire, erreur));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace socle {
 
@@ -22,6 +23,19 @@ struct ErreurFichier : std::runtime_error {
 struct ErreurFichierAbsent : ErreurFichier {
   using ErreurFichier::ErreurFichier;
 };
+
+/// What a file operation was doing when it failed.
+enum class Operation { creer, ouvrir, lire, ecrire, renommer, supprimer, copier };
+
+/// Why a file operation failed, in French, for the user: «accès refusé», «le disque est plein»…
+/// (never the system's own message, which is English).
+std::string cause_en_francais(std::error_code erreur);
+
+/// The one sentence for a failed file operation: `quoi`, a masculine noun group such as «Le
+/// dossier de données», then the path, the operation and the cause, e.g. «Le fichier « … » ne
+/// peut pas être écrit : le disque est plein.»
+std::string echec_de_fichier(std::string_view quoi, const std::filesystem::path& chemin,
+                             Operation operation, std::error_code erreur);
 
 /// The file's bytes. Throws ErreurFichierAbsent when there is none, ErreurFichier when it
 /// cannot be opened or read (a folder included).
