@@ -102,6 +102,22 @@ def test_un_paquet_manquant_empeche_le_chargement():
     assert charger(script) == "False"
 
 
+def test_seuls_les_avertissements_connus_sont_tus():
+    script = (
+        "import warnings\n"
+        "warnings.simplefilter('always')\n"
+        "import copilote\n"
+        "with warnings.catch_warnings(record=True) as vus:\n"
+        "    warnings.warn('de l appelant', UserWarning)\n"
+        "    warnings.warn('déprécié ici', DeprecationWarning)\n"
+        "    warnings.warn_explicit('bruit', DeprecationWarning, 'sounddevice.py', 1,"
+        " module='sounddevice')\n"
+        "    warnings.warn_explicit('autre', UserWarning, 'sounddevice.py', 1, module='sounddevice')\n"
+        "print([str(v.message) for v in vus])"
+    )
+    assert charger(script) == "['de l appelant', 'déprécié ici', 'autre']"
+
+
 def test_modes():
     assert list(copilote.MODES) == ["commercial", "entretien", "recrutement", "reunion"]
     attendues = ["consignes", "connaissances", "titre", "usage", "nom", "le", "du"]

@@ -63,6 +63,16 @@ void importer_dependances() {
     nb::module_::import_(nom);
 }
 
+/// Warnings that are known noise, each by category and module; any other shows.
+void taire_les_avertissements_connus() {
+  nb::module_ warnings = nb::module_::import_("warnings");
+  nb::object builtins = nb::module_::import_("builtins");
+  // The microphone library sets the shape of every block it reads, which NumPy deprecates.
+  warnings.attr("filterwarnings")("ignore",
+                                  nb::arg("category") = builtins.attr("DeprecationWarning"),
+                                  nb::arg("module") = "sounddevice");
+}
+
 Chemins chemins_du_lancement() {
   nb::module_ sys = nb::module_::import_("sys");
   nb::object spec = nb::module_::import_("importlib.util").attr("find_spec")("copilote");
@@ -159,7 +169,7 @@ void exposer_tables(nb::module_& module) {
 
 void enregistrer_reglages(nb::module_& module) {
   importer_dependances();
-  nb::module_::import_("warnings").attr("simplefilter")("ignore");
+  taire_les_avertissements_connus();
   Chemins c = chemins_du_lancement();
   exposer_chemins(module, c);
   fixer_chemins(std::move(c));
