@@ -33,17 +33,24 @@ const socle::Motif& entete() {
   return motif;
 }
 
-// What comes right after the start of a line, the end of a sentence, an opening quote, a colon,
+// A capital right after the start of a line, the end of a sentence, an opening quote, a colon,
 // a semicolon or a Markdown cell's bar, over the marks that may follow it.
 const socle::Motif& ouverture() {
-  static const socle::Motif motif(R"((?:^|[.!?…:;|«“])[^\w\n]*)", {.multiligne = true});
+  static const socle::Motif motif(R"((?:^|[.!?…:;|«“])[^\w\n]*(?=[A-Z]))", {.multiligne = true});
   return motif;
 }
 
-// Every header of a table row as the readers write it, the one after the row's label included.
-const socle::Motif& entete_de_rangee() {
-  static const socle::Motif motif(R"((?: : | ; )([^\n:;]{1,40})(?= : ))");
-  return motif;
+/// A table row's first header follows the row's label: at most 40 characters without a line
+/// end, colon or semicolon, then " : ".
+constexpr std::size_t LONGUEUR_ENTETE = 40;
+
+std::string_view premier_entete(std::string_view apres_l_etiquette) {
+  const std::string_view ligne = apres_l_etiquette.substr(0, apres_l_etiquette.find('\n'));
+  const std::size_t fin = ligne.find(" : ");
+  if (fin == 0 || fin == std::string_view::npos) return {};
+  const std::string_view entete = ligne.substr(0, fin);
+  if (entete.find_first_of(":;") != std::string_view::npos) return {};
+  return socle::longueur(entete) <= LONGUEUR_ENTETE ? entete : std::string_view();
 }
 
 const socle::Motif& prefixe_de_code() {
@@ -58,28 +65,8 @@ constexpr int COMPTE_SERIE = 999;
 struct Terme {
   std::string texte;
   int compte = 0;
+  bool dans_une_phrase = false;  ///< written so once, or a code or an acronym
 };
-
-std::unordered_set<std::string> noms_dans(std::string_view texte, const socle::Motif& bloc) {
-  std::unordered_set<std::string> noms;
-  for (const auto& trouve : bloc.toutes(texte))
-    for (const auto& n : nom().toutes(trouve.groupe(1))) noms.emplace(n.texte());
-  return noms;
-}
-
-/// Where a capitalised word is so by convention, not because it is a name: the offsets of the
-/// names that open a line, a sentence or a cell, or that stand in a label or a table header.
-std::unordered_set<std::size_t> places_hors_phrase(std::string_view texte) {
-  std::unordered_set<std::size_t> places;
-  for (const auto& trouve : ouverture().toutes(texte)) places.insert(trouve.fin());
-  for (const socle::Motif* bloc : {&etiquette(), &entete_de_rangee()})
-    for (const auto& trouve : bloc->toutes(texte)) {
-      const std::string_view groupe = trouve.groupe(1);
-      const auto decalage = static_cast<std::size_t>(groupe.data() - texte.data());
-      for (const auto& n : nom().toutes(groupe)) places.insert(decalage + n.debut());
-    }
-  return places;
-}
 
 /// A code (capitals then a digit) or an acronym (no small letter) is a name wherever it stands.
 bool code_ou_sigle(std::string_view terme) {
@@ -100,23 +87,44 @@ std::string vocabulaire_des_documents(std::string_view texte, std::size_t nombre
   std::unordered_set<std::string_view> minuscules;
   for (const auto& trouve : mot_minuscule().toutes(texte)) minuscules.insert(trouve.texte());
 
-  // A capitalised word is a name only when the documents write it so inside a sentence too.
-  const auto hors_phrase = places_hors_phrase(texte);
+  // A capitalised word is a name only when the documents write it so inside a sentence too,
+  // not where convention gives it its capital: where a line, a sentence or a cell opens, in a
+  // label or a table header.
+  std::vector<std::size_t> hors_phrase;
+  for (const auto& trouve : ouverture().toutes(texte)) hors_phrase.push_back(trouve.fin());
+  const auto noms_du_bloc = [&](std::string_view bloc, std::unordered_set<std::string_view>* noms) {
+    if (bloc.empty()) return;
+    const auto decalage = static_cast<std::size_t>(bloc.data() - texte.data());
+    for (const auto& n : nom().toutes(bloc)) {
+      hors_phrase.push_back(decalage + n.debut());
+      if (noms) noms->insert(n.texte());
+    }
+  };
+  std::unordered_set<std::string_view> etiquettes;
+  for (const auto& trouve : etiquette().toutes(texte)) {
+    noms_du_bloc(trouve.groupe(1), &etiquettes);
+    noms_du_bloc(premier_entete(texte.substr(trouve.fin())), nullptr);
+  }
+  std::unordered_set<std::string_view> entetes;
+  for (const auto& trouve : entete().toutes(texte)) noms_du_bloc(trouve.groupe(1), &entetes);
+  std::sort(hors_phrase.begin(), hors_phrase.end());
+
+  auto prochaine = hors_phrase.begin();
   std::vector<Terme> comptes;
   std::unordered_map<std::string_view, std::size_t> rangs;
-  std::unordered_set<std::string_view> noms_dans_une_phrase;
   for (const auto& trouve : nom().toutes(texte)) {
     const std::string_view terme = trouve.texte();
     if (minuscules.count(socle::minuscules(terme))) continue;
     const auto [place, nouveau] = rangs.try_emplace(terme, comptes.size());
-    if (nouveau) comptes.push_back({std::string(terme), 0});
-    ++comptes[place->second].compte;
-    if (!hors_phrase.count(trouve.debut()) || code_ou_sigle(terme))
-      noms_dans_une_phrase.insert(terme);
+    if (nouveau) comptes.push_back({std::string(terme), 0, false});
+    Terme& t = comptes[place->second];
+    ++t.compte;
+    while (prochaine != hors_phrase.end() && *prochaine < trouve.debut()) ++prochaine;
+    if (!t.dans_une_phrase)
+      t.dans_une_phrase =
+          prochaine == hors_phrase.end() || *prochaine != trouve.debut() || code_ou_sigle(terme);
   }
-  std::erase_if(comptes, [&](const Terme& t) { return !noms_dans_une_phrase.count(t.texte); });
-  const auto etiquettes = noms_dans(texte, etiquette());
-  const auto entetes = noms_dans(texte, entete());
+  std::erase_if(comptes, [](const Terme& t) { return !t.dans_une_phrase; });
 
   std::unordered_map<std::string, std::size_t> series;
   std::vector<std::string> ordre_des_series;
@@ -134,7 +142,7 @@ std::string vocabulaire_des_documents(std::string_view texte, std::size_t nombre
       return !p.empty() && longues.count(p);
     });
     for (const auto& p : ordre_des_series)
-      if (longues.count(p)) comptes.push_back({p + "-", COMPTE_SERIE});
+      if (longues.count(p)) comptes.push_back({p + "-", COMPTE_SERIE, true});
   }
 
   const auto cle = [&](const Terme& t) {
