@@ -46,7 +46,7 @@ std::string cause_en_francais(std::error_code erreur) {
       {too_many_files_open, "trop de fichiers sont ouverts"},
       {too_many_files_open_in_system, "trop de fichiers sont ouverts"},
       {not_enough_memory, "la mémoire manque"},
-      {io_error, "le disque ne répond pas comme il faut"},
+      {io_error, "la lecture ou l'écriture sur le disque a échoué"},
       {no_such_device, "le disque n'est plus là"},
   };
   for (const Cause& cause : CAUSES)
