@@ -35,8 +35,11 @@ def vider_donnees():
     d = copilote.DONNEES
     if copilote.PREFS.is_dir():
         shutil.rmtree(copilote.PREFS)
-    for fichier in [copilote.PREFS, copilote.CONSOMMATION, d / "a-valider.json"]:
+    for fichier in [copilote.PREFS, copilote.CONSOMMATION]:
         fichier.unlink(missing_ok=True)
+    # The answers offered to learn, beside each mode's documents.
+    for offertes in d.glob("connaissances/*/a-valider.json"):
+        offertes.unlink()
     for abime in d.glob("reglages.json.abime*"):
         abime.unlink()
     shutil.rmtree(copilote.APPELS, ignore_errors=True)

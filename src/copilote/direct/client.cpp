@@ -21,12 +21,14 @@ constexpr std::size_t MOTS_MIN_INCERTAIN = 6;
 }  // namespace
 
 socle::Json Divuzeda::phrase_client(const std::string& texte) {
-  const std::string heure = heure_locale();
-  const double maintenant = socle::Horloge::secondes();
+  const socle::Date quand = socle::Horloge::date();
+  const std::string heure = heure_locale(quand);
+  const double maintenant = socle::Horloge::secondes(quand);
   etat_.derniere_parole = maintenant;
   etat_.derniere_phrase_lui = maintenant;
   const std::shared_ptr<const ModeCourant> mode = connaissance_.actuel();
   noter(ligne_journal(heure, mode->mode ? mode->mode->nom : "", texte));
+  reponse_.entendue(AuNomDe::echange().value_or(echange_.numero()), quand);
   portillon_.ajouter_non_traite(texte);
   // An end-of-turn wait for an earlier sentence ends without sending anything.
   portillon_.annuler_tour();

@@ -110,7 +110,7 @@ void Divuzeda::envoyer(const std::string& question, bool incertain,
   }
   souffleur_->demander(std::move(message), std::move(titre), douteuse,
                        douteuse ? std::nullopt : std::optional<std::string>(question),
-                       echange_.numero());
+                       echange_.numero(), en_cours.has_value());
 }
 
 }  // namespace copilote

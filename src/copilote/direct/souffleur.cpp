@@ -76,11 +76,12 @@ void Souffleur::demarrer() {
 }
 
 void Souffleur::demander(std::string message, std::string titre, bool incertain,
-                         std::optional<std::string> secours, std::optional<NumeroEchange> echange) {
+                         std::optional<std::string> secours, std::optional<NumeroEchange> echange,
+                         bool parole_en_cours) {
   {
     const std::lock_guard garde(verrou_file_);
-    file_.push_back(
-        {std::move(message), std::move(titre), incertain, std::move(secours), false, echange});
+    file_.push_back({std::move(message), std::move(titre), incertain, std::move(secours), false,
+                     echange, parole_en_cours});
   }
   reveil_.notify_one();
   demarrer();
@@ -162,7 +163,7 @@ bool Souffleur::arrete() const {
   return arrete_;
 }
 
-void Souffleur::mettre(Evenement genre, socle::Json valeur, std::optional<socle::Date> envoi) {
+void Souffleur::mettre(Evenement genre, socle::Json valeur, std::optional<Envoi> envoi) {
   try {
     vers_ui_({genre, std::move(valeur), std::nullopt, envoi});
   } catch (...) {
@@ -261,8 +262,8 @@ void Souffleur::executer(std::stop_token arret) {
     const auto ouverte = session();
     if ((!ouverte || !ouverte->vivante()) && !lancer(choisie.secours)) continue;
     mettre(Evenement::statut, moteurs::nom_ia() + " réfléchit…");
-    envoi_ = socle::Horloge::date();
-    depart_ = socle::Horloge::secondes(envoi_);
+    envoi_ = {socle::Horloge::date(), choisie.parole_en_cours};
+    depart_ = socle::Horloge::secondes(envoi_.quand);
     if (!tour(choisie.message, true, choisie.titre, choisie.incertain, choisie.secours) &&
         !arrete())
       pret();

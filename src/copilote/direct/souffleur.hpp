@@ -33,6 +33,7 @@ struct Requete {
   std::optional<std::string> secours;  ///< what the documents answer if the engine fails
   bool renouveler = false;
   std::optional<NumeroEchange> echange;  ///< the exchange it belongs to; none: the open one
+  bool parole_en_cours = false;          ///< asked from what the other party is still saying
 };
 
 /// The prompter: the one thread that talks to the AI engine during a call. It holds one
@@ -54,10 +55,11 @@ class Souffleur {
   void demarrer();
   bool demarre() const { return demarre_; }
   /// Queues one request, starting the thread if it does not run yet, and returns at once.
-  /// What the answer shows and writes belongs to `echange`.
+  /// What the answer shows and writes belongs to `echange`. `parole_en_cours`: asked from what
+  /// the other party is still saying.
   void demander(std::string message, std::string titre, bool incertain = false,
                 std::optional<std::string> secours = std::nullopt,
-                std::optional<NumeroEchange> echange = std::nullopt);
+                std::optional<NumeroEchange> echange = std::nullopt, bool parole_en_cours = false);
   /// Queues the renewal of the session. Before the thread runs there is nothing to renew.
   void nouvelle_session();
   /// Takes new instructions and closes the open session: the next request opens a new one.
@@ -90,7 +92,7 @@ class Souffleur {
   bool arrete() const;
   void pret();
   void mettre(Evenement genre, socle::Json valeur = nullptr,
-              std::optional<socle::Date> envoi = std::nullopt);
+              std::optional<Envoi> envoi = std::nullopt);
   /// One answer read to its end (souffleur_tour.cpp); true when something was shown.
   bool tour(const std::string& message, bool afficher, const std::string& titre = {},
             bool incertain = false, const std::optional<std::string>& secours = std::nullopt);
@@ -114,8 +116,8 @@ class Souffleur {
   std::condition_variable_any reveil_;
   std::deque<Requete> file_;
 
-  socle::Date envoi_{};  ///< when the request being answered was sent; the prompter thread's own
-  double depart_ = 0.0;  ///< the same in seconds since the epoch
+  Envoi envoi_{};        ///< the request being answered; the prompter thread's own
+  double depart_ = 0.0;  ///< when it was sent, in seconds since the epoch
   std::atomic<double> derniere_panne_{0.0};
   std::atomic<double> derniere_a_demander_{0.0};
 

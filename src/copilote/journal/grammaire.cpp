@@ -132,15 +132,15 @@ std::optional<EntreeJournal> lire_entree(std::string_view ligne) {
 
   EntreeJournal entree{std::string(horodatee->heure), GenreEntree::interlocuteur,
                        std::string(libelle), std::string(texte), std::nullopt};
-  if (libelle == "Suggestion")
+  if (libelle == SUGGESTION)
     entree.genre = GenreEntree::suggestion;
-  else if (libelle == "Complément")
+  else if (libelle == COMPLEMENT)
     entree.genre = GenreEntree::complement;
   else if (libelle == MA_QUESTION)
     entree.genre = GenreEntree::moi;
   else if (libelle == MOI)
     entree.genre = GenreEntree::utilisateur;
-  else if (libelle == "À demander")
+  else if (libelle == A_DEMANDER)
     entree.genre = GenreEntree::a_demander;
   else if (libelle == NOTE)
     entree.genre = GenreEntree::note;

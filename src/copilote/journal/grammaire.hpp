@@ -21,11 +21,16 @@ inline constexpr std::string_view RAPPEL = "Déjà affichée";
 inline constexpr std::string_view MOI = "Moi";
 /// The label of a question that the user typed for the AI.
 inline constexpr std::string_view MA_QUESTION = "Ma question";
+/// The labels of an AI answer: an answer, a complement to a prepared answer shown, or a
+/// question for the user to ask.
+inline constexpr std::string_view SUGGESTION = "Suggestion";
+inline constexpr std::string_view COMPLEMENT = "Complément";
+inline constexpr std::string_view A_DEMANDER = "À demander";
 
 /// Labels of what was shown to the user rather than said.
 inline constexpr std::array<std::string_view, 8> AFFICHE{
-    "Suggestion",  "Complément", "Fiche préparée", "Dans tes documents",
-    "Ma question", "À demander", "Recette",        "Grille"};
+    SUGGESTION,  COMPLEMENT, "Fiche préparée", "Dans tes documents",
+    MA_QUESTION, A_DEMANDER, "Recette",        "Grille"};
 
 inline constexpr std::array<std::string_view, 7> JOURS{"lundi",    "mardi",  "mercredi", "jeudi",
                                                        "vendredi", "samedi", "dimanche"};

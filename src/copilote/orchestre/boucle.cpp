@@ -24,7 +24,7 @@ void signaler(std::string_view lieu, const std::exception_ptr& erreur) {
 /// The loop's handling of the pairs of one exchange: `de` is the exchange the pair belongs to.
 class Traitement {
  public:
-  Traitement(Divuzeda& d, std::optional<NumeroEchange> de, std::optional<socle::Date> envoi)
+  Traitement(Divuzeda& d, std::optional<NumeroEchange> de, std::optional<Envoi> envoi)
       : d_(d), de_(de), envoi_(envoi), mode_(d.connaissance().actuel()->cle) {}
 
   /// The value that the page receives, when the genre's queued pairs reach it.
@@ -47,11 +47,9 @@ class Traitement {
           for (const Json& carte : valeur.at("cartes")) compter_carte(carte.at("genre"));
         break;
       case Evenement::question:
-        // An answer held to its end comes after the lines heard since it was asked: its line
-        // bears the time of its request.
         d_.reponse().commencer(valeur.get<std::string>(), de_.value_or(d_.echange().numero()),
                                socle::Horloge::secondes(),
-                               heure_locale(envoi_.value_or(socle::Horloge::date())));
+                               envoi_.value_or(Envoi{socle::Horloge::date()}));
         break;
       case Evenement::latence: {
         const double secondes = valeur.get<double>();
@@ -128,7 +126,7 @@ class Traitement {
 
   Divuzeda& d_;
   std::optional<NumeroEchange> de_;
-  std::optional<socle::Date> envoi_;
+  std::optional<Envoi> envoi_;
   std::string mode_;
 };
 

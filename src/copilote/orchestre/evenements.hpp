@@ -54,14 +54,22 @@ Chemin chemin(Evenement genre);
 /// The genre that the page knows by `nom`, or none.
 std::optional<Evenement> evenement_de(std::string_view nom);
 
+/// When an AI request was sent, which decides the time that its answer's journal line bears.
+struct Envoi {
+  socle::Date quand;
+  /// Asked from what the other party was still saying: the sentence it answers is journaled
+  /// after the request was sent.
+  bool parole_en_cours = false;
+};
+
 /// What one thread has to show: a genre and its value, as the page receives it.
 struct Paire {
   Evenement genre;
   socle::Json valeur;
   /// The exchange it belongs to; none: whichever is open when the loop takes it.
   std::optional<NumeroEchange> echange{};
-  /// For an AI answer's `question`: when its request was sent, the time its journal line bears.
-  std::optional<socle::Date> envoi{};
+  /// For an AI answer's `question`: when and how its request was sent.
+  std::optional<Envoi> envoi{};
 };
 
 /// The one channel from every thread to the event loop: unbounded, first in first out.
