@@ -264,10 +264,19 @@ PAROLES = [
     ("commercial", "vous préférez le matin ou l'après-midi", True),
     ("commercial", "vous facturez au mois ou à l'année", True),
     ("commercial", "dites-moi ce que vous en pensez", True),
+    ("commercial", "vous pourriez un peu baisser le prix", True),
+    ("commercial", "vous pourriez quand même faire un geste", True),
+    ("commercial", "vous pourriez du coup m'envoyer la facture", True),
+    ("commercial", "vous pourriez me dire si vous préférez mardi ou jeudi", True),
+    ("commercial", "euh vous facturez au mois ou à l'année", True),
+    ("commercial", "bon ben vous prenez le mensuel ou l'annuel", True),
     ("commercial", "expliquez-moi comment fonctionne la garantie", True),
     ("commercial", "est-ce que vous avez une certification", True),
     ("commercial", "c'est quoi le délai de livraison", True),
     ("commercial", "vous pouvez compter sur nous", False),
+    ("commercial", "vous pouvez aussi compter sur nous", False),
+    ("commercial", "vous pouvez également compter sur notre réactivité", False),
+    ("commercial", "vous pouvez aussi me faire confiance", False),
     ("commercial", "vous pouvez être rassuré on signe la semaine prochaine", False),
     ("commercial", "vous pouvez me faire confiance là-dessus", False),
     ("commercial", "vous pouvez toujours essayer mais le budget est bouclé", False),
@@ -302,6 +311,8 @@ PAROLES = [
     ("entretien", "dites-moi pourquoi vous voulez quitter votre poste actuel", True),
     ("entretien", "expliquez-moi votre parcours en quelques mots", True),
     ("entretien", "dis-moi un peu comment tu t'organises", True),
+    ("entretien", "vous pourriez s'il vous plaît me renvoyer le lien", True),
+    ("entretien", "sinon vous venez en train ou en voiture", True),
     ("entretien", "vous pouvez vous asseoir", False),
     ("entretien", "vous pouvez prendre votre temps pour répondre", False),
     ("entretien", "vous pouvez me tutoyer", False),
@@ -335,6 +346,8 @@ PAROLES = [
     ),
     ("recrutement", "expliquez-moi comment se passe la période d'essai", True),
     ("recrutement", "dites-moi ce qui est attendu sur les six premiers mois", True),
+    ("recrutement", "vous pourriez me préciser quand vous voulez que je commence", True),
+    ("recrutement", "vous pourriez pas plutôt me rappeler demain", True),
     ("recrutement", "vous pouvez me joindre au zéro six douze trente-quatre", False),
     ("recrutement", "vous pouvez compter sur ma motivation", False),
     ("recrutement", "vous avez raison je manque encore d'expérience en management", False),
@@ -363,7 +376,13 @@ PAROLES = [
     ("reunion", "expliquez-nous ce qui a bloqué la mise en production", True),
     ("reunion", "qui s'occupe de la recette côté client", True),
     ("reunion", "ça prend combien de temps la mise en place", True),
+    ("reunion", "tu pourrais stp m'envoyer le fichier", True),
+    ("reunion", "tu peux me dire quand tu veux qu'on se voie", True),
+    ("reunion", "oui tu veux un café ou un thé", True),
     ("reunion", "tu peux pas savoir le temps que ça m'a pris", False),
+    ("reunion", "tu peux pas t'imaginer le temps que ça m'a pris", False),
+    ("reunion", "vous pouvez pas vous imaginer le bazar", False),
+    ("reunion", "tu peux pas comprendre", False),
     ("reunion", "tu peux compter sur moi pour le compte rendu", False),
     ("reunion", "tu peux y aller je prends la suite", False),
     ("reunion", "vous pouvez dormir tranquille le serveur est sauvegardé", False),
@@ -378,19 +397,66 @@ PAROLES = [
 ]
 
 
-def demande_a_l_ia(texte):
-    """Whether the sentence holds a piece that goes to the AI outside the sales mode."""
+def demande_a_l_ia(texte, mode="reunion"):
+    """Whether the sentence holds a piece that the live road of `mode` sends to the AI: in the
+    sales mode every request of three words or more, elsewhere only a question."""
     return any(
-        est and question and len(piece.split()) >= 3
+        est and (question or mode == "commercial") and len(piece.split()) >= 3
         for piece, est, question in copilote.demandes_questions(texte)
     )
 
 
 @pytest.mark.parametrize(
-    ("texte", "question"), [(t, q) for _, t, q in PAROLES], ids=[f"{m}-{t}" for m, t, _ in PAROLES]
+    ("mode", "texte", "question"), PAROLES, ids=[f"{m}-{t}" for m, t, _ in PAROLES]
 )
-def test_ce_qui_demande_quelque_chose_a_l_ecoute(texte, question):
+def test_ce_qui_demande_quelque_chose_a_l_ecoute(mode, texte, question):
+    # The sales mode sends every request, a statement shaped as one too: there a statement only
+    # must not count as a question.
+    if mode == "commercial" and question:
+        assert demande_a_l_ia(texte, mode)
     assert demande_a_l_ia(texte) is question
+
+
+@pytest.mark.parametrize(
+    "texte",
+    [
+        "vous pourriez être surpris par le rythme au début",
+        "tu pourrais être déçu par le salaire",
+        "t'as bien fait de le signaler",
+        "t'as eu raison de le dire",
+    ],
+)
+def test_un_avertissement_ou_un_compliment_ne_part_pas_meme_en_vente(texte):
+    assert not demande_a_l_ia(texte, "commercial")
+
+
+def _sans_options(alternative):
+    """One spoken form of a pattern alternative: optional groups and repeats left out."""
+    return re.sub(r"\(\?:[^()]*\)\?|\+", "", alternative).replace("['’]", "'").replace("\\s+", " ")
+
+
+def _formes_du_choix():
+    """The openers and the choice verbs of the question test, as it spells them."""
+    source = copilote.QUESTION.pattern
+    ouvreurs = re.search(r"\(\?:\(\?:(.*?)\)\[\\s,.:;!…-\]\+\)\*\+", source).group(1)
+    choix = re.search(r"\|\(\?:vous\\s\+\(\?:(.*?)\|êtes.*?\|tu\\s\+\(\?:(.*?)\|es\\s", source)
+    return (
+        [_sans_options(o) for o in re.split(r"\|(?![^(]*\))", ouvreurs)],
+        [f"vous {v}" for v in choix.group(1).split("|")]
+        + [f"tu {v}" for v in choix.group(2).split("|")]
+        + ["vous êtes plutôt", "tu es plutôt", "t'es plutôt"],
+    )
+
+
+def test_un_choix_est_une_demande_apres_tout_ouvreur():
+    # The request test of analyse keeps its own spelling of these forms: it must take every
+    # opener and every choice verb that the question test takes.
+    ouvreurs, debuts = _formes_du_choix()
+    assert {"euh", "sinon", "ben", "oui", "j'ai une question"} <= set(ouvreurs)
+    assert len(debuts) > 40
+    phrases = [f"{o} vous facturez au mois ou à l'année" for o in ouvreurs]
+    phrases += [f"{d} le premier ou le second" for d in debuts]
+    assert [p for p in phrases if not demande_a_l_ia(p)] == []
 
 
 MARQUES = re.compile(r"^[\s•·\-–*]+")
@@ -497,8 +563,10 @@ def test_demandes_questions(texte, attendu):
         ("a quand" + " exactement" * 50_000 + " x", False),
         # a transcriber caught in a loop
         ("si jamais vous pouvez" + " me" * 5_000 + " dire", True),
+        # each «vous pouvez me» once looked ahead to the end of the text: minutes for this one
+        ("vous pouvez me " * 20_000 + "dire", True),
     ],
-    ids=["euh", "quand-euh", "quoi-euh", "exactement", "me"],
+    ids=["euh", "quand-euh", "quoi-euh", "exactement", "me", "vous-pouvez-me"],
 )
 def test_une_longue_hesitation_se_juge_sans_erreur(demande, question):
     assert copilote.vraie_question(demande) is question

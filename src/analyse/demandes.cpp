@@ -21,11 +21,12 @@ const socle::Motif& separateurs() {
 }
 
 // A piece is a request when `demande_partout` is found in it, or when a question opens it
-// after any run of spoken openers:
-//   ^(?:et |mais |alors |donc |bon |ok |du coup )*(?:si |ce que |ce qu'|ce qui |<a choice>)
-// That run is matched here one opener at a time. No opener begins as "si", "ce", "vous", "tu" or
-// "t'" does, so the run is never given back, and matching a long run with one pattern would exceed
-// the matcher's stack and step limits.
+// after any run of spoken openers («euh», «sinon», «bon ben»…, those of copilote's question
+// test):
+//   ^(?:<opener>[\s,.:;!…-]+)*(?:si |ce que |ce qu'|ce qui |<a choice>)
+// That run is matched here one opener at a time. No opener is "si", "ce", "vous", "tu" or "t'"
+// followed by a separator, so the run is never given back, and matching a long run with one
+// pattern would exceed the matcher's stack and step limits.
 
 /// What marks a request or a question anywhere in a piece.
 const socle::Motif& demande_partout() {
@@ -35,8 +36,10 @@ const socle::Motif& demande_partout() {
       R"(|\b(?:savoir|comprendre|connaître|entendre|voir) (?:si|ce|comment|combien|pourquoi|quand|qui|où|quel|quelle|vos|votre|vous)\b)"
       R"(|\b(?:parlez|racontez|dites|dis|expliquez|explique|présentez|décrivez|montrez|envoyez|donnez|citez)[- ](?:moi|nous|vous)\b)"
       R"(|\b(?:parliez|racontiez|expliquiez|présentiez|décriviez|donniez)\b)"
-      R"(|\b(?:vous|tu) (?:avez|as|faites|fais|pouvez|peux|pourriez|pourrais|sauriez|saurais|êtes|es|connaissez|connais|gérez|gères|utilisez|utilises|proposez|proposes|préférez|préfères|seriez|serais|feriez|ferais|pensez|penses|voyez|vois|comptez|comptes|aimeriez|aimerais)\b)"
-      R"(|\bt['’]as\b|\bc['’]est (?:quoi|qui)\b)"
+      R"(|\b(?:vous|tu) (?:avez|as|faites|fais|pouvez|peux|êtes|es|connaissez|connais|gérez|gères|utilisez|utilises|proposez|proposes|préférez|préfères|seriez|serais|feriez|ferais|pensez|penses|voyez|vois|comptez|comptes|aimeriez|aimerais)\b)"
+      // not a warning or a compliment: «vous pourriez être surpris», «t'as bien fait»
+      R"(|\b(?:vous|tu) (?:pourriez|pourrais|sauriez|saurais)\b(?! (?:pas )?être (?:sûr|certain|rassuré|tranquille|fier|fière|content|surpris|étonné|déçu|ravi)))"
+      R"(|\bt['’]as\b(?! (?:bien fait|tout compris|vu juste|eu (?:raison|tort)|raison|tort)\b)|\bc['’]est (?:quoi|qui)\b)"
       R"(|\b(?:je dois|il faut|on peut|je peux|ça coûte|c'est possible|c'est compatible|ça marche)\b)",
       SANS_CASSE);
   return motif;
@@ -44,7 +47,9 @@ const socle::Motif& demande_partout() {
 
 /// One opener before a question at the start of a piece.
 const socle::Motif& ouvreur() {
-  static const socle::Motif motif(R"(\G(?:et |mais |alors |donc |bon |ok |du coup ))", SANS_CASSE);
+  static const socle::Motif motif(
+      R"(\G(?:euh+|heu+|hum+|hm+|bon|alors|et puis|et|mais|donc|du coup|okay|ok|d['’]accord|oui|ouais|non|ah|oh|ben|bah|eh bien|dites-moi|dites|dis-moi|dis|sinon|justement|en fait|au fait|puis|ensuite|excusez-moi|pardon|juste|écoutez|écoute|bonjour|bonsoir|monsieur|madame|enfin|aussi|autre chose|dernière chose|(?:une |petite |dernière |autre )?question|j['’]ai une (?:petite |autre |dernière )?question|très bien|parfait|super|merci|attendez|attends|bref|par contre|en revanche|maintenant|tiens)[\s,.:;!…-]+)",
+      SANS_CASSE);
   return motif;
 }
 
@@ -52,7 +57,7 @@ const socle::Motif& question_en_tete() {
   static const socle::Motif motif(
       R"(\G(?:si |ce que |ce qu'|ce qui ))"
       // a choice put to the listener: «vous facturez au mois ou à l'année»
-      R"(|\G(?:vous (?:voulez|souhaitez|prenez|partez|choisissez|optez|cherchez|visez|travaillez|facturez|payez|venez|passez|commencez|envisagez|privilégiez|penchez|aimez|restez|vendez|livrez)|tu (?:veux|souhaites|prends|pars|choisis|optes|cherches|vises|travailles|factures|paies|payes|viens|passes|commences|envisages|privilégies|penches|aimes|restes|vends|livres)|t['’]es)\b[^?]*?\sou\s+\w)",
+      R"(|\G(?:vous (?:préférez|voulez|souhaitez|prenez|partez|choisissez|optez|cherchez|visez|travaillez|facturez|payez|faites|venez|passez|commencez|comptez|envisagez|privilégiez|penchez|aimez|restez|utilisez|vendez|livrez|êtes)|tu (?:préfères|veux|souhaites|prends|pars|choisis|optes|cherches|vises|travailles|factures|paies|payes|fais|viens|passes|commences|comptes|envisages|privilégies|penches|aimes|restes|utilises|vends|livres|es)|t['’]es)\b[^?]*?\sou\s+\w)",
       SANS_CASSE);
   return motif;
 }
