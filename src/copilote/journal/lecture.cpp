@@ -11,6 +11,9 @@ namespace copilote {
 namespace {
 
 constexpr std::int64_t JOUR = 24 * 3600;
+/// How far before the identifier's time a first entry may lie: a journal's name moves on a
+/// second for each name already taken.
+constexpr std::int64_t RECUL_DE_LA_PREMIERE = 5 * 60;
 
 /// Seconds since midnight of a "HH:MM:SS" time; none for a time that no clock shows.
 std::optional<std::int64_t> secondes_du_jour(std::string_view heure) {
@@ -59,6 +62,7 @@ std::vector<std::optional<std::int64_t>> instants_des_entrees(
   std::vector<std::optional<std::int64_t>> instants;
   instants.reserve(entrees.size());
   std::optional<std::int64_t> precedent = depart;
+  bool premiere = true;
   for (const EntreeJournal& entree : entrees) {
     const std::optional<std::int64_t> horloge = secondes_du_jour(entree.heure);
     if (!horloge) {
@@ -67,10 +71,19 @@ std::vector<std::optional<std::int64_t>> instants_des_entrees(
     }
     if (!precedent) precedent = *horloge;
     std::int64_t pas = *horloge - (*precedent % JOUR + JOUR) % JOUR;
-    if (pas > JOUR / 2)
+    if (premiere) {
+      // The exchange starts at `depart`: its first entry comes after it, however long the
+      // application stayed idle, or a moment before it.
+      if (pas < -RECUL_DE_LA_PREMIERE)
+        pas += JOUR;
+      else if (pas >= JOUR - RECUL_DE_LA_PREMIERE)
+        pas -= JOUR;
+      premiere = false;
+    } else if (pas > JOUR / 2) {
       pas -= JOUR;
-    else if (pas < -JOUR / 2)
+    } else if (pas < -JOUR / 2) {
       pas += JOUR;
+    }
     precedent = *precedent + pas;
     instants.push_back(precedent);
   }

@@ -23,10 +23,11 @@ std::vector<EntreeJournal> entrees_des_lignes(const std::vector<std::string_view
 std::vector<EntreeJournal> lire_journal(const std::filesystem::path& fichier);
 
 /// Each entry's time in seconds from the midnight before `depart` (seconds since midnight; by
-/// default the first entry's time), each read as the clock time nearest the one before it: only
-/// a step of more than twelve hours, either way, crosses midnight. The lines of a journal are
-/// not all written in the order of their times (an AI answer is written when it ends, stamped
-/// with the time it was asked). None for an entry whose time no clock shows.
+/// default the first entry's time). The first entry is read forward from `depart`, or at most
+/// a few minutes before it; each later one as the clock time nearest the one before it: only a
+/// step of more than twelve hours, either way, crosses midnight. The lines of a journal are not
+/// all written in the order of their times (an AI answer is written when it ends, stamped with
+/// the time it was asked). None for an entry whose time no clock shows.
 std::vector<std::optional<std::int64_t>> instants_des_entrees(
     const std::vector<EntreeJournal>& entrees, std::optional<std::int64_t> depart = std::nullopt);
 
