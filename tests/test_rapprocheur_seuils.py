@@ -393,8 +393,16 @@ def test_vecteurs_de_packs_abimes_refaits(plongeur, tmp_path, abime):
     assert [f.name for f in CACHE.glob("types-*.npy")] == [fichier.name]
 
 
-@pytest.mark.parametrize("bloque", ["ancien", "nouveau"])
-def test_cache_de_vecteurs_bloque_le_rapprocheur_sert_de_memoire(plongeur, tmp_path, capfd, bloque):
+NON_SUPPRIME = "L'ancien cache « {} » ne peut pas être supprimé : le dossier n'est pas vide."
+NON_ECRIT = "Le fichier « {} » ne peut pas être écrit : c'est un dossier, pas un fichier."
+
+
+@pytest.mark.parametrize(
+    ("bloque", "phrases"), [("ancien", [NON_SUPPRIME]), ("nouveau", [NON_SUPPRIME, NON_ECRIT])]
+)
+def test_cache_de_vecteurs_bloque_le_rapprocheur_sert_de_memoire(
+    plongeur, tmp_path, capfd, bloque, phrases
+):
     """A locked cache file (here a folder that holds a file, so that it can be neither removed
     nor replaced) is printed, and the pack answers still show."""
     (tmp_path / "vide").mkdir()
@@ -413,7 +421,8 @@ def test_cache_de_vecteurs_bloque_le_rapprocheur_sert_de_memoire(plongeur, tmp_p
         assert r.vecteurs_types.shape == (len(questions), 16)
         carte = r.repondre(QUESTION, True)
         assert (carte["genre"], carte["titre"]) == ("type", questions[0])
-        assert verrou.name in capfd.readouterr().err
+        imprime = [ligne for ligne in capfd.readouterr().err.splitlines() if str(verrou) in ligne]
+        assert imprime == [phrase.format(verrou) for phrase in phrases]
         assert fichier.is_file() is (bloque == "ancien")
     finally:
         for f in verrou.iterdir():

@@ -2,6 +2,7 @@
 
 import hashlib
 import json
+import shutil
 import tempfile
 
 import pytest
@@ -28,7 +29,7 @@ def cache_vide():
         if CACHE.exists():
             for f in CACHE.iterdir():
                 if f.name == "fiches.json" or f.name.startswith(("preparees-", "types-")):
-                    f.rmdir() if f.is_dir() else f.unlink()
+                    shutil.rmtree(f) if f.is_dir() else f.unlink()
 
     vider()
     yield
@@ -210,9 +211,27 @@ def test_fiche_du_cache_ne_garde_que_des_textes(ia):
     assert ia.pair.requetes == []
 
 
-def test_cache_non_inscriptible_signale_et_l_enrichissement_continue(ia, capfd):
-    FICHES.mkdir(parents=True)
+@pytest.mark.parametrize(
+    ("nom", "phrase"),
+    [
+        (
+            "fiches.json",
+            "Le fichier « {} » ne peut pas être écrit : c'est un dossier, pas un fichier.",
+        ),
+        (
+            "preparees-vieux.json",
+            "L'ancien cache « {} » ne peut pas être supprimé : le dossier n'est pas vide.",
+        ),
+    ],
+    ids=["fiches", "ancien"],
+)
+def test_cache_bloque_signale_en_francais_et_l_enrichissement_continue(ia, capfd, nom, phrase):
+    """A locked cache file (here a folder that holds a file, so that it can be neither replaced
+    nor removed) is printed, and the cards are enriched all the same."""
+    verrou = CACHE / nom
+    verrou.mkdir(parents=True)
+    (verrou / "ouvert-ailleurs").write_bytes(b"")
     ia.repondre('[{"id": 0, "variantes": ["v"]}]')
     (entree,) = copilote.enrichir_preparees([{"question": "Q ?", "reponse": "R"}])
     assert entree["variantes"] == ["v"]
-    assert "fiches.json" in capfd.readouterr().err
+    assert phrase.format(verrou) in capfd.readouterr().err.splitlines()

@@ -21,11 +21,6 @@ static_assert(std::endian::native == std::endian::little, "les vecteurs sont éc
 constexpr std::string_view MAGIE = "\x93NUMPY";
 constexpr std::size_t ALIGNEMENT = 64;
 
-bool est_ancien(const std::filesystem::path& fichier) {
-  const std::string nom = socle::texte_du_chemin(fichier.filename());
-  return nom.size() >= 10 && socle::commence_par(nom, "types-") && socle::finit_par(nom, ".npy");
-}
-
 std::size_t nombre(std::string_view texte) {
   std::size_t valeur = 0;
   std::from_chars(texte.data(), texte.data() + texte.size(), valeur);
@@ -36,27 +31,43 @@ std::size_t nombre(std::string_view texte) {
 /// used from memory, computed again at the next build.
 void garder(const Matrice& matrice, const std::filesystem::path& fichier,
             const std::filesystem::path& cache) {
+  supprimer_du_cache(fichiers_du_cache(cache, "types-", ".npy"));
   try {
-    std::filesystem::create_directory(cache);
-    for (const auto& entree : std::filesystem::directory_iterator(cache)) {
-      if (!est_ancien(entree.path())) continue;
-      std::error_code erreur;
-      std::filesystem::remove(entree.path(), erreur);
-      if (erreur && erreur != std::errc::no_such_file_or_directory)
-        signaler_cache("Ancien cache non supprimé :", entree.path(), std::system_error(erreur));
-    }
     socle::remplacer_fichier(fichier, ecrire_npy(matrice));
-  } catch (const std::exception& erreur) {
-    signaler_cache("Cache des vecteurs non écrit :", fichier, erreur);
+  } catch (const socle::ErreurFichier& erreur) {
+    signaler_cache(erreur.what());
   }
 }
 
 }  // namespace
 
-void signaler_cache(std::string_view quoi, const std::filesystem::path& fichier,
-                    const std::exception& erreur) {
-  std::fprintf(stderr, "%s « %s » : %s\n", std::string(quoi).c_str(),
-               socle::texte_du_chemin(fichier).c_str(), erreur.what());
+std::vector<std::filesystem::path> fichiers_du_cache(const std::filesystem::path& cache,
+                                                     std::string_view prefixe,
+                                                     std::string_view suffixe) {
+  std::vector<std::filesystem::path> fichiers;
+  std::error_code erreur;
+  for (std::filesystem::directory_iterator it(cache, erreur), fin; !erreur && it != fin;
+       it.increment(erreur)) {
+    const std::string nom = socle::texte_du_chemin(it->path().filename());
+    if (nom.size() >= prefixe.size() + suffixe.size() && socle::commence_par(nom, prefixe) &&
+        socle::finit_par(nom, suffixe))
+      fichiers.push_back(it->path());
+  }
+  return fichiers;
+}
+
+void supprimer_du_cache(const std::vector<std::filesystem::path>& fichiers) {
+  for (const std::filesystem::path& fichier : fichiers) {
+    std::error_code erreur;
+    std::filesystem::remove(fichier, erreur);
+    if (erreur && erreur != std::errc::no_such_file_or_directory)
+      signaler_cache(
+          socle::echec_de_fichier("L'ancien cache", fichier, socle::Operation::supprimer, erreur));
+  }
+}
+
+void signaler_cache(std::string_view phrase) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(phrase.size()), phrase.data());
 }
 
 std::string empreinte_courte(const std::string& texte) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,9 +19,15 @@ namespace copilote {
 Matrice vecteurs_en_cache(const ModeleSens& modele, const std::vector<std::string>& phrases,
                           const std::filesystem::path& cache);
 
-/// Prints on standard error what became of a cache file of the matcher, and why.
-void signaler_cache(std::string_view quoi, const std::filesystem::path& fichier,
-                    const std::exception& erreur);
+/// The files of `cache` named `prefixe`…`suffixe`; none when it cannot be listed.
+std::vector<std::filesystem::path> fichiers_du_cache(const std::filesystem::path& cache,
+                                                     std::string_view prefixe,
+                                                     std::string_view suffixe);
+/// Removes these files; each that stays is printed on standard error.
+void supprimer_du_cache(const std::vector<std::filesystem::path>& fichiers);
+/// Prints on standard error a French sentence about a cache file of the matcher that could not
+/// be read, written or removed; the matcher goes on without it.
+void signaler_cache(std::string_view phrase);
 
 /// The first 16 hexadecimal digits of the SHA-1 of `texte`'s UTF-8 bytes.
 std::string empreinte_courte(const std::string& texte);

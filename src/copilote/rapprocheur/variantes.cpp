@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <exception>
-#include <system_error>
 
 #include "copilote/rapprocheur/cache_vecteurs.hpp"
 #include "copilote/textes.hpp"
@@ -45,25 +44,13 @@ socle::Json en_json(const Variantes& v) {
 socle::Json lire_fichier_json(const std::filesystem::path& fichier) {
   try {
     return socle::lire_json(socle::utf8_tolerant(socle::lire_octets(fichier)));
-  } catch (const std::exception& erreur) {
-    signaler_cache("Cache illisible, ignoré :", fichier, erreur);
-    return socle::Json();
+  } catch (const socle::ErreurFichier& erreur) {
+    signaler_cache(erreur.what());
+  } catch (const socle::ErreurJson& erreur) {
+    signaler_cache(fmt::format("Le cache « {} » est illisible et ignoré : {}",
+                               socle::texte_du_chemin(fichier), erreur.what()));
   }
-}
-
-bool est_ancien_cache(const std::filesystem::path& fichier) {
-  const std::string nom = socle::texte_du_chemin(fichier.filename());
-  return nom.size() >= 15 && socle::commence_par(nom, "preparees-") &&
-         socle::finit_par(nom, ".json");
-}
-
-std::vector<std::filesystem::path> anciens_caches(const std::filesystem::path& cache) {
-  std::vector<std::filesystem::path> fichiers;
-  std::error_code erreur;
-  for (std::filesystem::directory_iterator it(cache, erreur), fin; !erreur && it != fin;
-       it.increment(erreur))
-    if (est_ancien_cache(it->path())) fichiers.push_back(it->path());
-  return fichiers;
+  return socle::Json();
 }
 
 std::string texte_demande(const std::vector<Entree>& entrees) {
@@ -116,7 +103,7 @@ std::vector<Entree> enrichir_preparees(const std::vector<Entree>& entrees,
     socle::Json lu = lire_fichier_json(fichier);
     if (lu.is_object()) objet = std::move(lu);
   }
-  const auto anciens = anciens_caches(cache);
+  const auto anciens = fichiers_du_cache(cache, "preparees-", ".json");
   for (const auto& ancien : anciens) {
     const socle::Json tableau = lire_fichier_json(ancien);
     if (!tableau.is_array()) continue;
@@ -163,19 +150,12 @@ std::vector<Entree> enrichir_preparees(const std::vector<Entree>& entrees,
     for (std::size_t i = 0; i < ecrites.size() && i < manquantes.size(); ++i)
       objet[cles_manquantes[i]] = en_json(ecrites[i]);
     try {
-      const std::string texte = socle::fins_de_ligne_du_systeme(
-          socle::ecrire_json(objet, {.retrait = 1, .ascii = false}));
-      std::filesystem::create_directory(cache);
-      socle::remplacer_fichier(fichier, texte);
-      for (const auto& ancien : anciens) {
-        std::error_code erreur;
-        std::filesystem::remove(ancien, erreur);
-        if (erreur)
-          signaler_cache("Ancien cache non supprimé :", ancien, std::system_error(erreur));
-      }
-    } catch (const std::exception& erreur) {
+      socle::remplacer_fichier(fichier, socle::fins_de_ligne_du_systeme(socle::ecrire_json(
+                                            objet, {.retrait = 1, .ascii = false})));
+      supprimer_du_cache(anciens);
+    } catch (const socle::ErreurFichier& erreur) {
       // The cards are asked again at the next build; matching goes on with what is known.
-      signaler_cache("Cache des fiches non écrit :", fichier, erreur);
+      signaler_cache(erreur.what());
     }
   }
 
