@@ -98,6 +98,13 @@ def test_la_page_ecoute_les_genres_qu_elle_recoit(d):
     assert [genre for genre, _ in d.fenetre.evenements] == sorted(noms)
 
 
+def test_rappel_et_a_valider_mis_en_file_vont_a_la_page(d):
+    # Their producers send them at once; put on the queue, they reach the page all the same.
+    d.vers_js_plus_tard("a_valider", 2)
+    recus = passer(d, ("rappel", ["fiche|Prix", "type|Garantie"]))
+    assert recus == [("a_valider", 2), ("rappel", ["fiche|Prix", "type|Garantie"])]
+
+
 def test_paires_gardees_dans_la_boucle(d):
     recus = passer(
         d,

@@ -34,8 +34,8 @@ constexpr std::array<Ligne, 23> EVENEMENTS{{
     {Evenement::ecoute, "ecoute", Chemin::file},
     {Evenement::recette, "recette", Chemin::file},
     {Evenement::note, "note", Chemin::file},
-    {Evenement::rappel, "rappel", Chemin::direct},
-    {Evenement::a_valider, "a_valider", Chemin::direct},
+    {Evenement::rappel, "rappel", Chemin::file},
+    {Evenement::a_valider, "a_valider", Chemin::file},
 }};
 
 constexpr bool dans_l_ordre() {

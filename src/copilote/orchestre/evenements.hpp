@@ -44,9 +44,9 @@ enum class Evenement {
 
 /// How an event reaches the page.
 enum class Chemin {
-  file,    ///< queued, then sent by the loop once handled
+  file,    ///< sent by the loop once handled, when queued; a producer may also send it at once
   boucle,  ///< queued for the loop's handlers alone: never reaches the page
-  direct,  ///< sent at once by its producer; a queued pair of it is only handled
+  direct,  ///< sent at once by its producer; the queued copy is only counted, never sent again
 };
 
 std::string_view nom_de(Evenement genre);
