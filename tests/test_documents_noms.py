@@ -20,6 +20,7 @@ import copilote
         # Only the start of a name makes a CV: elsewhere «cv» is what a note is about.
         ("Conseils pour mon CV.md", "Conseils pour mon cv"),
         ("Dupont-CV.pdf", "Dupont cv"),
+        ("MonCV.pdf", "Moncv"),
         ("mon-curriculum.docx", "Mon curriculum"),
         ("RDV-ACME.md", "RDV Acme"),
         ("rdv-3m-france.md", "RDV 3M France"),
