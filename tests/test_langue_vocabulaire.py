@@ -1,5 +1,7 @@
 """The speech vocabulary of the documents and the word features of a text."""
 
+import time
+
 import pytest
 
 import copilote
@@ -54,16 +56,61 @@ DOCUMENT = (
 @pytest.mark.parametrize(
     ("texte", "attendu"),
     [
-        (DOCUMENT, "ZX-1, ZX-2"),
+        # A table's values and a label's value are names; a quoted sentence opens a sentence.
+        (DOCUMENT, "ZX-1, ZX-2, Quintar, Sylvie"),
         # Written inside a sentence once, a name counts wherever it stands.
-        (DOCUMENT + "Nos clients aiment Quintar et Zorblax.", "ZX-1, ZX-2, Quintar, Zorblax"),
-        (DOCUMENT + "Le prix de Zorblax (d'Orbix) varie.", "ZX-1, ZX-2, Zorblax, Orbix"),
+        (
+            DOCUMENT + "Nos clients aiment Remise et Zorblax.",
+            "ZX-1, ZX-2, Quintar, Remise, Sylvie, Zorblax",
+        ),
+        (
+            DOCUMENT + "Le prix de Zorblax (d'Orbix) varie.",
+            "ZX-1, ZX-2, Quintar, Sylvie, Zorblax, Orbix",
+        ),
         # Acronyms and codes count anywhere, a line start included.
         ("CRM pour tous. ISO9001 oui ; TVA-FR.\nB2B", "CRM, ISO9001, TVA-FR, B2B"),
     ],
 )
 def test_les_mots_capitalises_par_usage_ne_sont_pas_des_noms(texte, attendu):
     assert copilote.vocabulaire_des_documents(texte, 80) == attendu
+
+
+@pytest.mark.parametrize(
+    ("texte", "attendu"),
+    [
+        ("Vu avec M. Dupont hier. Mme. Martin et M. Dupont signent.", "Dupont, Martin"),
+        ("Signé par J. Martin, cf. Orbix.", "Martin, Orbix"),
+        ("Chez « Zorblax » on livre. Il dit « Bravo ! » puis part.", "Zorblax"),
+        ("Chez “Zorblax” on livre.", "Zorblax"),
+        ("Contact : Julie Martin", "Julie, Martin"),
+        ("Nos clients : Renault, Airbus…", "Renault, Airbus"),
+        ("Offre : Zorblax Pro ; Prix : 49 €", "Zorblax, Pro"),
+        # A Markdown table: its first row is the header row, its other cells are values.
+        (
+            "| Produit | Prix |\n|---|---|\n| Zorblax | 49 € |\n| Quintar Pro | 60 € |",
+            "Zorblax, Quintar, Pro",
+        ),
+    ],
+)
+def test_les_noms_apres_une_marque_qui_n_ouvre_pas_de_phrase(texte, attendu):
+    assert copilote.vocabulaire_des_documents(texte) == attendu
+
+
+def test_les_longues_suites_de_marques_restent_rapides():
+    # A table of contents with dot leaders, a quote that never closes.
+    texte = (
+        "Sommaire\nIntroduction "
+        + "." * 100_000
+        + " 3\nVoir «"
+        + " Zorblax" * 50_000
+        + "\nVoir "
+        + "«" * 50_000
+        + "Zorblax"
+        + " et Zorblax" * 50_000
+    )
+    debut = time.perf_counter()
+    assert copilote.vocabulaire_des_documents(texte) == "Zorblax"
+    assert time.perf_counter() - debut < 0.5
 
 
 def test_nombre_de_termes():

@@ -261,7 +261,7 @@ def test_vocabulaire_des_transcripteurs(orchestre, savoir, nom, fois):
 def test_les_mots_capitalises_par_usage_restent_en_minuscules(orchestre, savoir):
     """A heading, a sentence start, a table's headers and the knowledge block header give no
     strict term, so that «prix» or «notre» heard on either side keeps its small letter; a name
-    written inside a sentence does."""
+    written inside a sentence or in a table's cell does."""
     document = docx.Document()
     document.add_heading("Notre offre", level=1)
     document.add_paragraph("Notre offre repose sur Zorblax. Nous livrons en trois semaines.")
@@ -277,7 +277,7 @@ def test_les_mots_capitalises_par_usage_restent_en_minuscules(orchestre, savoir)
     document.save(savoir / "offre.docx")
 
     d = orchestre(connaissances=savoir)
-    assert d._stricts == ["ZX-1", "ZX-2", "Zorblax"]
+    assert d._stricts == ["ZX-1", "ZX-2", "Quintar", "Zorblax"]
     entendu = "notre produit zorblax au prix et au délai annoncés, nous signons"
     assert copilote.corriger_noms(entendu, d._noms, d._stricts) == entendu.replace("z", "Z", 1)
 

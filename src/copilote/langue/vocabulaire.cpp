@@ -1,9 +1,11 @@
 #include "copilote/langue/vocabulaire.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "socle/motif.hpp"
@@ -33,11 +35,70 @@ const socle::Motif& entete() {
   return motif;
 }
 
-// A capital right after the start of a line, the end of a sentence, an opening quote, a colon,
-// a semicolon or a Markdown cell's bar, over the marks that may follow it.
-const socle::Motif& ouverture() {
-  static const socle::Motif motif(R"((?:^|[.!?…:;|«“])[^\w\n]*(?=[A-Z]))", {.multiligne = true});
-  return motif;
+/// A period after one of these words (or after one letter, an initial) does not end the
+/// sentence: «M. Dupont», «cf. Orbix».
+constexpr std::string_view ABREVIATIONS[] = {"MM",  "Mme", "Mmes", "Mlle", "Mlles", "Me",
+                                             "Mgr", "Dr",  "Pr",   "St",   "Ste",   "cf",
+                                             "Cf",  "vs",  "réf",  "Réf",  "tél",   "Tél"};
+
+/// The code point that ends just before `fin`, and where it starts.
+std::pair<char32_t, std::size_t> precedent(std::string_view texte, std::size_t fin) {
+  std::size_t debut = fin - 1;
+  while (debut > 0 && (static_cast<unsigned char>(texte[debut]) & 0xC0) == 0x80) --debut;
+  const std::u32string point = socle::vers_u32(texte.substr(debut, fin - debut));
+  return {point.empty() ? U'\uFFFD' : point[0], debut};
+}
+
+bool fin_de_phrase(char32_t c) {
+  return c == U'.' || c == U'!' || c == U'?' || c == U'…';
+}
+
+/// Whether the period at `point` closes an abbreviation or an initial.
+bool apres_abreviation(std::string_view texte, std::size_t point) {
+  std::size_t debut = point;
+  while (debut > 0) {
+    const auto [c, avant] = precedent(texte, debut);
+    if (!socle::est_alnum(c)) break;
+    debut = avant;
+  }
+  const std::string_view mot = texte.substr(debut, point - debut);
+  return socle::longueur(mot) == 1 ||
+         std::find(std::begin(ABREVIATIONS), std::end(ABREVIATIONS), mot) != std::end(ABREVIATIONS);
+}
+
+/// Whether the quote that opens before `debut` holds a sentence («« Merci. »»), not a name
+/// («« Zorblax »»): its closing quote, on the same line, follows the end of a sentence.
+bool citation_d_une_phrase(std::string_view texte, std::size_t debut) {
+  for (std::size_t j = debut; j < texte.size() && texte[j] != '\n'; ++j) {
+    const std::string_view reste = texte.substr(j);
+    if (socle::commence_par(reste, "«") || socle::commence_par(reste, "“")) return false;
+    if (!socle::commence_par(reste, "»") && !socle::commence_par(reste, "”")) continue;
+    for (std::size_t k = j; k > debut;) {
+      const auto [c, avant] = precedent(texte, k);
+      if (!socle::est_espace(c)) return fin_de_phrase(c);
+      k = avant;
+    }
+    return false;
+  }
+  return false;
+}
+
+/// Whether the capital at `debut` is one that convention gives: at the start of the text, a
+/// line or a sentence, or of a cell that a semicolon opens, over the marks before it. A colon,
+/// a Markdown table's bar or a quote opens no sentence: a name follows them in «Contact : Julie
+/// Martin», «| Zorblax | 49 € |» or «Chez « Zorblax » on livre».
+bool capitale_d_usage(std::string_view texte, std::size_t debut) {
+  bool guillemet = false;
+  std::size_t i = debut;
+  while (i > 0) {
+    const auto [c, avant] = precedent(texte, i);
+    if (c == U'\n' || c == U';') return true;
+    if (socle::est_mot(c) || c == U'|') break;
+    if (fin_de_phrase(c)) return c != U'.' || !apres_abreviation(texte, avant);
+    guillemet = guillemet || c == U'«' || c == U'“';
+    i = avant;
+  }
+  return i == 0 || (guillemet && citation_d_une_phrase(texte, debut));
 }
 
 /// A table row's first header follows the row's label: at most 40 characters without a line
@@ -90,13 +151,12 @@ std::string vocabulaire_des_documents(std::string_view texte, std::size_t nombre
   // A capitalised word is a name only when the documents write it so inside a sentence too,
   // not where convention gives it its capital: where a line, a sentence or a cell opens, in a
   // label or a table header.
-  std::vector<std::size_t> hors_phrase;
-  for (const auto& trouve : ouverture().toutes(texte)) hors_phrase.push_back(trouve.fin());
+  std::unordered_set<std::size_t> hors_phrase;
   const auto noms_du_bloc = [&](std::string_view bloc, std::unordered_set<std::string_view>* noms) {
     if (bloc.empty()) return;
     const auto decalage = static_cast<std::size_t>(bloc.data() - texte.data());
     for (const auto& n : nom().toutes(bloc)) {
-      hors_phrase.push_back(decalage + n.debut());
+      hors_phrase.insert(decalage + n.debut());
       if (noms) noms->insert(n.texte());
     }
   };
@@ -107,9 +167,14 @@ std::string vocabulaire_des_documents(std::string_view texte, std::size_t nombre
   }
   std::unordered_set<std::string_view> entetes;
   for (const auto& trouve : entete().toutes(texte)) noms_du_bloc(trouve.groupe(1), &entetes);
-  std::sort(hors_phrase.begin(), hors_phrase.end());
+  // A Markdown table's first row is its header row.
+  bool dans_un_tableau = false;
+  for (const std::string_view ligne : socle::lignes(texte)) {
+    const bool rangee = socle::commence_par(socle::rogner_debut(ligne), "|");
+    if (rangee && !dans_un_tableau) noms_du_bloc(ligne, &entetes);
+    dans_un_tableau = rangee;
+  }
 
-  auto prochaine = hors_phrase.begin();
   std::vector<Terme> comptes;
   std::unordered_map<std::string_view, std::size_t> rangs;
   for (const auto& trouve : nom().toutes(texte)) {
@@ -119,10 +184,9 @@ std::string vocabulaire_des_documents(std::string_view texte, std::size_t nombre
     if (nouveau) comptes.push_back({std::string(terme), 0, false});
     Terme& t = comptes[place->second];
     ++t.compte;
-    while (prochaine != hors_phrase.end() && *prochaine < trouve.debut()) ++prochaine;
     if (!t.dans_une_phrase)
-      t.dans_une_phrase =
-          prochaine == hors_phrase.end() || *prochaine != trouve.debut() || code_ou_sigle(terme);
+      t.dans_une_phrase = code_ou_sigle(terme) || (!hors_phrase.count(trouve.debut()) &&
+                                                   !capitale_d_usage(texte, trouve.debut()));
   }
   std::erase_if(comptes, [](const Terme& t) { return !t.dans_une_phrase; });
 
