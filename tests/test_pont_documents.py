@@ -325,3 +325,25 @@ def test_nul_dans_le_nom_donne_par_la_page(pont, savoir):
     with pytest.raises(ValueError, match="caractère nul"):
         api.ajouter_document("a\0.md", "QUJD")
     assert contenu(savoir) == {}
+
+
+@pytest.mark.parametrize(
+    ("nom", "cause"),
+    [
+        ("a.md", "un élément du chemin est un fichier, pas un dossier"),
+        ("a" * 300 + ".md", "le chemin est trop long"),
+    ],
+    ids=["dossier-devenu-fichier", "nom-trop-long"],
+)
+def test_un_document_qui_ne_peut_pas_etre_ecrit_dit_pourquoi(pont, savoir, nom, cause):
+    dossier = savoir / "offres"
+    dossier.mkdir()
+    (dossier / "offre.md").write_text("# Offre\n", encoding="utf-8")
+    api = pont(connaissances=dossier / "offre.md")
+    if nom == "a.md":
+        shutil.rmtree(dossier)
+        dossier.write_text("x", encoding="utf-8")
+    attendu = f"Le fichier « {dossier / nom} » ne peut pas être écrit : {cause}."
+    with pytest.raises(OSError) as erreur:
+        api._ecrire_document(nom, "x")
+    assert str(erreur.value) == attendu

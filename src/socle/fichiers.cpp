@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -125,11 +126,19 @@ void remplacer_fichier(const std::filesystem::path& fichier, std::string_view co
   if (fichier.has_parent_path()) std::filesystem::create_directories(fichier.parent_path(), erreur);
   std::filesystem::path provisoire = fichier;
   provisoire += fmt::format(".{}.tmp", compteur++);
-  {
+  // The first cause is kept: a folder that could not be made (a parent that is a file, access
+  // refused), then the system's reason for a file that does not open; a stream that fails after
+  // knows no more than that.
+  if (!erreur) {
+    errno = 0;
     std::ofstream sortie(provisoire, std::ios::binary | std::ios::trunc);
-    sortie.write(contenu.data(), static_cast<std::streamsize>(contenu.size()));
-    sortie.close();
-    if (!sortie) erreur = std::make_error_code(std::errc::io_error);
+    if (!sortie.is_open()) {
+      erreur = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    } else {
+      sortie.write(contenu.data(), static_cast<std::streamsize>(contenu.size()));
+      sortie.close();
+      if (!sortie) erreur = std::make_error_code(std::errc::io_error);
+    }
   }
   if (!erreur) std::filesystem::rename(provisoire, fichier, erreur);
   if (erreur) {
