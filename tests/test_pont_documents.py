@@ -271,6 +271,19 @@ def test_retirer_puis_remettre(pont, tmp_path, savoir):
     assert api.remettre_documents() == {"erreur": "Aucun document retiré pour l'instant."}
 
 
+def test_un_document_qui_ne_peut_pas_etre_retire_dit_pourquoi(pont, savoir):
+    (savoir / "a.md").write_text("a", encoding="utf-8")
+    (savoir / "retirés").write_text("pas un dossier", encoding="utf-8")
+    api = pont(connaissances=savoir)
+    with pytest.raises(OSError) as erreur:
+        api.retirer_document(0)
+    assert str(erreur.value) == (
+        f"Le dossier « {savoir / 'retirés'} » ne peut pas être créé : "
+        "un fichier ou un dossier porte déjà ce nom."
+    )
+    assert (savoir / "a.md").read_text(encoding="utf-8") == "a"
+
+
 def test_connaissance_d_un_seul_fichier(pont, ouvreur, savoir):
     seul = savoir / "offre.md"
     seul.write_text("# Offre\n", encoding="utf-8")

@@ -57,8 +57,8 @@ std::string cause_en_francais(std::error_code erreur) {
 
 std::string echec_de_fichier(std::string_view quoi, const std::filesystem::path& chemin,
                              Operation operation, std::error_code erreur) {
-  static constexpr const char* PARTICIPES[] = {"créé",    "ouvert",   "lu",   "écrit",
-                                               "renommé", "supprimé", "copié"};
+  static constexpr const char* PARTICIPES[] = {"créé",    "ouvert",   "lu",    "écrit",
+                                               "renommé", "supprimé", "copié", "déplacé"};
   return fmt::format("{} « {} » ne peut pas être {} : {}.", quoi, texte_du_chemin(chemin),
                      PARTICIPES[static_cast<int>(operation)], cause_en_francais(erreur));
 }

@@ -25,7 +25,7 @@ struct ErreurFichierAbsent : ErreurFichier {
 };
 
 /// What a file operation was doing when it failed.
-enum class Operation { creer, ouvrir, lire, ecrire, renommer, supprimer, copier };
+enum class Operation { creer, ouvrir, lire, ecrire, renommer, supprimer, copier, deplacer };
 
 /// Why a file operation failed, in French, for the user: «accès refusé», «le disque est plein»…
 /// (never the system's own message, which is English).

@@ -37,11 +37,6 @@ constexpr std::size_t CONSIGNES_LOURDES = 150000;
 /// Choosing a free name and writing under it are one step for every writer of the folder.
 std::mutex verrou_dossier;
 
-[[noreturn]] void echec(std::string_view action, const fs::path& chemin, std::error_code erreur) {
-  throw socle::ErreurFichier(fmt::format("« {} » ne peut pas être {} : {}",
-                                         socle::texte_du_chemin(chemin), action, erreur.message()));
-}
-
 /// Stem and suffix, split at the last dot as the interpreter's paths split them: a leading or
 /// trailing dot opens no suffix.
 std::pair<std::string_view, std::string_view> tronc_et_suffixe(std::string_view nom) {
@@ -145,7 +140,9 @@ std::shared_ptr<hote::Fenetre> fenetre_de(const Divuzeda& c) {
 void deplacer(const fs::path& source, const fs::path& cible) {
   std::error_code erreur;
   fs::rename(source, cible, erreur);
-  if (erreur) echec("déplacé", source, erreur);
+  if (erreur)
+    throw socle::ErreurFichier(
+        socle::echec_de_fichier("Le fichier", source, socle::Operation::deplacer, erreur));
 }
 
 }  // namespace
@@ -223,7 +220,9 @@ socle::Json Api::retirer_document(std::int64_t numero) {
     std::lock_guard garde(verrou_dossier);
     std::error_code erreur;
     fs::create_directory(retires, erreur);
-    if (erreur) echec("créé", retires, erreur);
+    if (erreur)
+      throw socle::ErreurFichier(
+          socle::echec_de_fichier("Le dossier", retires, socle::Operation::creer, erreur));
     // A document set aside earlier under the same name is kept beside it.
     deplacer(fichier, nom_libre(retires, socle::texte_du_chemin(fichier.filename())));
   }
