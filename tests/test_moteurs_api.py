@@ -350,7 +350,7 @@ def test_appel_termine_depuis_un_autre_fil(pair, releves, avant_la_tete):
         ),
         (
             erreur_anthropic(400, "modèle inconnu de cle-essai", "invalid_request_error"),
-            (False, "Anthropic a répondu : "),
+            (False, "Anthropic a répondu par une erreur (400) : réessaie dans un instant"),
         ),
         (None, (False, "Pas de connexion à Anthropic : vérifie internet")),
     ],

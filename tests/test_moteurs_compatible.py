@@ -59,7 +59,7 @@ def pair(tmp_path):
     with PairIA() as service:
         service.reglages = {"fournisseur": "local", "url": service.url + "//", "modele": "modele-a"}
         moteurs.configurer("compatible", tmp_path, service.reglages)
-        keyring.set_password("Tavelune", "compatible", CLE)
+        moteurs.enregistrer_cle_compatible(CLE, service.url)
         yield service
 
 
@@ -163,19 +163,24 @@ LONG = "é" * 150 + CLE + "x" * 400
 @pytest.mark.parametrize(
     "reponse, debut, recus",
     [
-        (erreur(401, LONG), "Le service d'IA a répondu 401 : " + "é" * 150, []),
-        (erreur(302, "ailleurs"), "Le service d'IA a répondu 302 : ailleurs", []),
+        (erreur(401, LONG), "Le service d'IA a répondu 401. Clé refusée : ", []),
+        (erreur(302, "ailleurs"), "Le service d'IA a répondu 302. Réessaie dans un instant.", []),
         (
             chat_sse("Bon", {"error": {"message": "quota " + CLE, "code": 429}}),
-            "Le service d'IA a répondu 429 : quota ",
+            "Le service d'IA a répondu 429. Le service refuse pour l'instant (quota",
             ["Bon"],
         ),
         (
-            chat_sse({"error": {"message": "surchargé", "code": "overloaded"}}),
-            "Le service d'IA a répondu 200 : surchargé",
+            chat_sse({"error": {"message": "Rate limit reached", "code": "rate"}}),
+            "Le service d'IA a répondu 429. ",
             [],
         ),
-        (chat_sse({"error": "en panne"}), "Le service d'IA a répondu 200 : en panne", []),
+        (
+            chat_sse({"error": {"message": "surchargé", "code": "overloaded"}}),
+            "Le service d'IA a signalé une erreur pendant sa réponse.",
+            [],
+        ),
+        (chat_sse({"error": "en panne"}), "Le service d'IA a signalé une erreur pendant", []),
         (
             Reponse(200, {}, [b'data: {"choices":[{"delta":{"content":"Bon"}}]}\n'], coupee=True),
             "Service d'IA injoignable (http://127.0.0.1:",
@@ -196,8 +201,8 @@ def test_echecs_du_flux(pair, releves, reponse, debut, recus):
             morceaux.append(texte)
     message = str(echec.value)
     assert message.startswith(debut) and morceaux == recus
-    if reponse is not None and reponse.statut == 401:
-        assert len(message) == len("Le service d'IA a répondu 401 : ") + 200
+    # The service's own text is never quoted, nor the client's English.
+    assert not any(mot in message for mot in ("ééé", "ailleurs", "surchargé", "panne", "Errno"))
     trace = "".join(traceback.format_exception(echec.value))
     assert CLE not in trace and CLE[:8] not in trace
     assert releves == []
@@ -233,7 +238,9 @@ def test_historique_de_session(pair):
     conversation = session()
     assert list(conversation.envoyer("un")) == [("texte", "  \n ")]
     list(conversation.envoyer("deux"))
-    with pytest.raises(RuntimeError, match="^Le service d'IA a répondu 500 : panne$"):
+    with pytest.raises(
+        RuntimeError, match="^Le service d'IA a répondu 500. Réessaie dans un instant.$"
+    ):
         list(conversation.envoyer("trois"))
     list(conversation.envoyer("quatre"))
     conversation.fermer()
@@ -266,7 +273,7 @@ def test_reglages_et_cle_lus_a_chaque_requete(pair, releves):
         pair.repondre(chat_sse("un", usage=USAGE))
         list(conversation.envoyer("q1"))
         pair.reglages.update(url=autre.url, modele="modele-b")  # in place, as the settings do
-        keyring.set_password("Tavelune", "compatible", "cle-b")
+        moteurs.enregistrer_cle_compatible("cle-b", autre.url)
         list(conversation.envoyer("q2"))
         (requete,) = autre.attendre(1)
     assert (
@@ -429,7 +436,7 @@ def test_connexion_reussie(pair, essai, releves, tmp_path, actif):
     )
     assert requete.json()["model"] == "modele-essai"
     assert requete.json()["messages"] == [{"role": "user", "content": "Réponds seulement : OK"}]
-    assert keyring.get_password("Tavelune", "compatible") == "cle-essai"
+    assert moteurs.cle_pour_adresse(essai.url) == "cle-essai"
     assert pair.reglages == reglages and pair.requetes == []
     assert [(r["fonction"], r["moteur"], r["modele"], r["cout_usd"]) for r in releves] == [
         ("test", actif, "modele-essai", None)
@@ -440,7 +447,7 @@ def test_connexion_reussie(pair, essai, releves, tmp_path, actif):
     "reponse, adresse, modele, message",
     [
         (chat_sse(" \n "), "essai", "m", "Réponse vide du service"),
-        (erreur(401, "clé inconnue"), "essai", "m", "Le service d'IA a répondu 401 : clé inconnue"),
+        (erreur(401, "clé inconnue"), "essai", "m", "Le service d'IA a répondu 401. Clé refusée"),
         (None, "refusee", "m", "Service d'IA injoignable (http://127.0.0.1:"),
         (None, "", "m", NON_CONFIGUREE),
         (None, "essai", "", NON_CONFIGUREE),
@@ -452,17 +459,17 @@ def test_connexion_en_echec_garde_la_cle(pair, essai, releves, reponse, adresse,
     url = {"essai": essai.url, "refusee": adresse_refusee(), "": ""}[adresse]
     ok, texte = moteurs.tester_compatible(url, "cle-essai", modele)
     assert not ok and texte.startswith(message)
-    assert keyring.get_password("Tavelune", "compatible") == CLE
+    assert moteurs.cle_compatible() == CLE
     assert pair.requetes == []
 
 
 def test_connexion_sans_cle(pair, essai):
     essai.repondre(erreur(500, "panne"), chat_sse("OK"))
     assert moteurs.tester_compatible(essai.url, "", "m")[0] is False
-    assert keyring.get_password("Tavelune", "compatible") == CLE
+    assert moteurs.cle_compatible() == CLE
     assert moteurs.tester_compatible(essai.url, "", "m") == (True, "Connexion réussie")
     assert all("authorization" not in r.entetes for r in essai.attendre(2))
-    assert keyring.get_password("Tavelune", "compatible") is None
+    assert moteurs.cle_compatible() is None
 
 
 def test_connexion_pendant_une_requete_en_direct(pair, essai, releves):
@@ -486,3 +493,45 @@ def test_connexion_pendant_une_requete_en_direct(pair, essai, releves):
         direct.json()["model"] == "modele-a" and direct.entetes["authorization"] == f"Bearer {CLE}"
     )
     assert essai.requetes[0].entetes["authorization"] == "Bearer cle-essai"
+
+
+@pytest.mark.parametrize(
+    "cle, cause",
+    [
+        ("sk-a\nb", "retour à la ligne"),
+        ("sk-a\x00b", "caractère invisible"),
+        ("sk-é", "accentué"),
+        ("s" * 1001, "trop longue"),
+    ],
+)
+def test_cle_impossible_refusee_avant_toute_requete(essai, cle, cause):
+    ok, message = moteurs.tester_compatible(essai.url, cle, "m")
+    assert not ok and cause in message and cle not in message
+    ok, message = moteurs.tester_cle_api(cle)
+    assert not ok and cause in message and cle not in message
+    with pytest.raises(RuntimeError, match=cause):
+        moteurs.modeles_compatibles(essai.url, cle)
+    assert essai.requetes == []
+
+
+@pytest.mark.parametrize(
+    "url, cause",
+    [
+        ("api.mistral.ai/v1", "doit commencer par https://"),
+        ("https://exemple.fr/" + "a" * 3000, "bien trop longue"),
+        ("https://exemple.fr/v1\n", "caractère invisible"),
+    ],
+)
+def test_adresse_impossible_dite_en_francais(url, cause):
+    with pytest.raises(RuntimeError, match=cause):
+        moteurs.modeles_compatibles(url, None)
+    ok, message = moteurs.tester_compatible(url, "", "m")
+    assert not ok and cause in message
+
+
+def test_cle_masquee_sous_toutes_ses_formes():
+    cle = "sk-é\nfin"
+    texte = f"Illegal header value {('Bearer ' + cle).encode()!r} ou {cle!r}"
+    assert moteurs._masquer_cle(texte, cle) == (
+        "Illegal header value b'Bearer [clé masquée]' ou '[clé masquée]'"
+    )

@@ -3,6 +3,7 @@
 The keys go to the real credential store of the tests' world (a private Secret Service).
 """
 
+import json
 import os
 import subprocess
 import sys
@@ -177,13 +178,16 @@ def test_cles_dans_le_vrai_coffre():
     assert moteurs.cle_api() is None
 
     moteurs.enregistrer_cle_api("sk-ant-é 1")
-    moteurs.enregistrer_cle_compatible("gsk-2")
+    moteurs.enregistrer_cle_compatible("gsk-2", "https://api.groq.com/openai/v1")
     assert keyring.get_password(SERVICE, "anthropic") == "sk-ant-é 1"
-    assert keyring.get_password(SERVICE, "compatible") == "gsk-2"
+    assert json.loads(keyring.get_password(SERVICE, "compatible")) == {
+        "cle": "gsk-2",
+        "adresse": "https://api.groq.com/openai/v1",
+    }
     assert (moteurs.cle_api(), moteurs.cle_compatible()) == ("sk-ant-é 1", "gsk-2")
 
-    moteurs.enregistrer_cle_compatible("gsk-3")
-    moteurs.enregistrer_cle_compatible(None)
+    moteurs.enregistrer_cle_compatible("gsk-3", "https://api.groq.com/openai/v1")
+    moteurs.enregistrer_cle_compatible(None, "")
     assert moteurs.cle_compatible() is None
     assert moteurs.cle_api() == "sk-ant-é 1"
     moteurs.enregistrer_cle_api("")
@@ -250,18 +254,38 @@ ENREGISTREE = "https://api.mistral.ai/v1"
         ("pas une adresse", "pas une adresse", False),
     ],
 )
-def test_cle_pour_adresse(tmp_path, enregistree, demandee, donnee):
-    moteurs.enregistrer_cle_compatible("cle-enregistree")
-    moteurs.configurer("compatible", tmp_path, {"url": enregistree, "modele": "m"})
+def test_cle_pour_adresse(enregistree, demandee, donnee):
+    moteurs.enregistrer_cle_compatible("cle-enregistree", enregistree)
     assert moteurs.cle_pour_adresse(demandee) == ("cle-enregistree" if donnee else None)
 
 
 def test_cle_pour_adresse_sans_cle_ni_reglages(tmp_path):
     moteurs.configurer("compatible", tmp_path, {"url": ENREGISTREE, "modele": "m"})
     assert moteurs.cle_pour_adresse(ENREGISTREE) is None
-    moteurs.enregistrer_cle_compatible("cle")
+    moteurs.enregistrer_cle_compatible("cle", ENREGISTREE)
     moteurs.configurer("compatible", tmp_path)
-    assert moteurs.cle_pour_adresse(ENREGISTREE) is None
+    assert moteurs.cle_pour_adresse(ENREGISTREE) == "cle"
+
+
+def test_la_cle_reste_liee_a_son_adresse(tmp_path):
+    """Settings rewritten after the key was stored never send it elsewhere; a bare key from an
+    earlier version is bound to the address saved when the process first configures."""
+    moteurs.enregistrer_cle_compatible("cle-liee", ENREGISTREE)
+    moteurs.configurer(
+        "compatible", tmp_path, {"url": "https://ailleurs.example/v1", "modele": "m"}
+    )
+    assert moteurs.cle_pour_adresse("https://ailleurs.example/v1") is None
+    assert moteurs.cle_pour_adresse(ENREGISTREE) == "cle-liee"
+
+    keyring.set_password(SERVICE, "compatible", "cle-nue")
+    resultat = lancer(
+        "import moteurs\n"
+        f"moteurs.configurer('compatible', {str(tmp_path)!r}, {{'url': {ENREGISTREE!r}, 'modele': 'm'}})\n"
+        f"moteurs.configurer('compatible', {str(tmp_path)!r}, {{'url': 'https://ailleurs.example', 'modele': 'm'}})\n"
+        "print(moteurs.cle_compatible(), moteurs.cle_pour_adresse('https://ailleurs.example'),"
+        f" moteurs.cle_pour_adresse({ENREGISTREE!r}))\n"
+    )
+    assert resultat.stdout.split() == ["cle-nue", "None", "cle-nue"], resultat.stderr
 
 
 # --- The Claude Code executable ----------------------------------------------------------------

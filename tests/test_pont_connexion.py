@@ -46,7 +46,7 @@ def enregistre():
     """The compatible service saved before the test, with its stored key."""
     with PairIA(defaut=chat_sse("direct")) as service:
         service.reglage = {"fournisseur": "autre", "url": service.url + "/v1", "modele": "m"}
-        keyring.set_password("Tavelune", "compatible", CLE)
+        moteurs.enregistrer_cle_compatible(CLE, service.url + "/v1")
         yield service
 
 
@@ -181,7 +181,7 @@ def test_service_compatible_configure(direct, essai, modele):  # noqa: F811
     assert etat["compatible"] == {**compatible, "cle": True}
     fichier = reglages_du_fichier()
     assert (fichier["moteur"], fichier["compatible"]) == ("compatible", compatible)
-    assert keyring.get_password("Tavelune", "compatible") == "sk-essai"
+    assert moteurs.cle_pour_adresse(essai.url) == "sk-essai"
     assert "sk-essai" not in copilote.PREFS.read_text() + json.dumps(etat)
 
 
@@ -203,7 +203,7 @@ def test_echec_garde_le_service_precedent(direct, enregistre, essai):  # noqa: F
     resultat = a.configurer_compatible("mistral", essai.url, "sk-essai", "modele-x")
     assert resultat["ok"] is False and list(resultat) == ["ok", "message"]
     assert copilote.PREFS.read_bytes() == avant
-    assert keyring.get_password("Tavelune", "compatible") == CLE
+    assert moteurs.cle_compatible() == CLE
     assert moteurs.generer("consigne", "entrée") == "direct"
     assert enregistre.attendre(1)[0].entetes["authorization"] == f"Bearer {CLE}"
 

@@ -217,6 +217,21 @@ Echec genre_echec(const ErreurPython& erreur) {
   return Echec::autre;
 }
 
+int statut_echec(const ErreurPython& erreur) {
+  AvecGil gil;
+  PyObject* exception = erreur.exception().pointeur();
+  if (PyObject_HasAttrString(exception, "status_code") != 1) return 0;
+  PyObject* statut = PyObject_GetAttrString(exception, "status_code");
+  if (statut == nullptr) {
+    PyErr_Clear();
+    return 0;
+  }
+  const long valeur = PyLong_Check(statut) ? PyLong_AsLong(statut) : 0;
+  Py_DECREF(statut);
+  if (PyErr_Occurred() != nullptr) PyErr_Clear();
+  return static_cast<int>(valeur);
+}
+
 Client::Client(const std::string& cle, const std::string& adresse)
     : etat_(std::make_shared<Etat>()) {
   AvecGil gil;

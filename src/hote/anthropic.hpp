@@ -73,6 +73,8 @@ struct MessageFinal {
 /// The package's failure kinds, the first that `erreur` is an instance of.
 enum class Echec { authentification, permission, connexion, api, autre };
 Echec genre_echec(const ErreurPython& erreur);
+/// The HTTP status that a status error of the package carries; 0 for any other failure.
+int statut_echec(const ErreurPython& erreur);
 
 class FluxMessages;
 

@@ -196,6 +196,7 @@ EchecHttp decrire_echec_http(const Objet& exception) {
   }
   if (est("ConnectError")) return {EchecHttp::Genre::connexion};
   if (est("TimeoutException")) return {EchecHttp::Genre::delai};
+  if (est("InvalidURL") || est("UnsupportedProtocol")) return {EchecHttp::Genre::adresse};
   if (est("HTTPError")) return {EchecHttp::Genre::transport};
   return {};
 }

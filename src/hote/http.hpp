@@ -47,6 +47,7 @@ struct EchecHttp {
     statut,     ///< HTTPStatusError
     connexion,  ///< ConnectError
     delai,      ///< TimeoutException: connect, read, write or pool
+    adresse,    ///< InvalidURL or UnsupportedProtocol: an address that cannot be requested
     transport,  ///< any other httpx.HTTPError: broken reply, protocol error…
     autre,      ///< not a failure of httpx
   };

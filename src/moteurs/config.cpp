@@ -13,6 +13,7 @@
 #include "moteurs/claude/consignes.hpp"
 #include "plateforme/dossiers.hpp"
 #include "socle/fichiers.hpp"
+#include "socle/json.hpp"
 #include "socle/texte.hpp"
 
 namespace moteurs {
@@ -39,6 +40,8 @@ struct Reglages {
   /// Whether an Anthropic key is stored: asked of the store when the engine is configured and
   /// known from then on, so that no caller (the event loop among them) waits for the store.
   std::optional<bool> cle_api_presente;
+  /// The first configuration comes from the settings file, before the page can change them.
+  bool configure = false;
 };
 
 Reglages& reglages() {
@@ -65,6 +68,55 @@ void enregistrer_cle(std::string_view utilisateur, std::string_view cle) {
     hote::keyring::effacer(COFFRE_SERVICE, utilisateur);
   } catch (...) {
     // Nothing stored, or the store refused: either way no key is left to use.
+  }
+}
+
+// The compatible key's entry: a JSON object of the key and the address it was stored for.
+// Entries written before that hold the bare key, bound to no address until the first
+// configuration binds them to the address then saved.
+constexpr std::string_view ENTREE_CLE = "cle";
+constexpr std::string_view ENTREE_ADRESSE = "adresse";
+
+struct CleCompatible {
+  std::string cle;
+  std::optional<std::string> adresse;  ///< none for a bare key
+};
+
+std::string ecrire_entree(std::string_view cle, std::string_view adresse) {
+  socle::Json entree = socle::Json::object();
+  entree[std::string(ENTREE_CLE)] = std::string(cle);
+  entree[std::string(ENTREE_ADRESSE)] = std::string(adresse);
+  return socle::ecrire_json(entree);
+}
+
+CleCompatible lire_entree(const std::string& entree) {
+  if (!entree.empty() && entree.front() == '{') {
+    try {
+      const socle::Json objet = socle::lire_json(entree);
+      const auto cle = objet.find(ENTREE_CLE);
+      const auto adresse = objet.find(ENTREE_ADRESSE);
+      if (cle != objet.end() && cle->is_string() && adresse != objet.end() && adresse->is_string())
+        return {cle->get<std::string>(), adresse->get<std::string>()};
+    } catch (const socle::ErreurJson&) {
+      // Not ours: a bare key that happens to begin with a brace.
+    }
+  }
+  return {entree, std::nullopt};
+}
+
+std::optional<CleCompatible> cle_compatible_stockee() {
+  auto entree = lire_cle(COFFRE_COMPATIBLE);
+  if (!entree) return std::nullopt;
+  return lire_entree(*entree);
+}
+
+void lier_cle_nue(const std::string& adresse) {
+  const auto stockee = cle_compatible_stockee();
+  if (!stockee || stockee->adresse || stockee->cle.empty() || adresse.empty()) return;
+  try {
+    enregistrer_cle(COFFRE_COMPATIBLE, ecrire_entree(stockee->cle, adresse));
+  } catch (...) {
+    // Left bare, the key is simply never sent: the user pastes it again.
   }
 }
 
@@ -183,17 +235,21 @@ void configurer(std::string_view moteur, std::filesystem::path dossier,
     if (cle == moteur) choisi = valeur;
   auto nouvelle =
       lecture ? std::make_shared<const LectureCompatibles>(std::move(lecture)) : nullptr;
+  const auto nouvelle_lecture = nouvelle;
   const auto cle = choisi == Moteur::api ? lire_cle(COFFRE_API) : std::nullopt;
   auto& etat = reglages();
   std::shared_ptr<const LectureCompatibles> ancienne;  // released after the lock
+  bool premiere = false;
   {
     std::lock_guard garde(etat.verrou);
+    premiere = !std::exchange(etat.configure, true);
     etat.moteur = choisi;
     etat.cache = dossier;
     ancienne = std::exchange(etat.compatibles, std::move(nouvelle));
     etat.cle_api_presente =
         choisi == Moteur::api ? std::optional<bool>(cle && !cle->empty()) : std::nullopt;
   }
+  if (premiere && nouvelle_lecture) lier_cle_nue((*nouvelle_lecture)().url);
   // Instruction files whose deletion an earlier run never reached hold the user's documents.
   claude::nettoyer_consignes(dossier);
 }
@@ -286,7 +342,9 @@ std::optional<std::string> cle_api() {
 }
 
 std::optional<std::string> cle_compatible() {
-  return lire_cle(COFFRE_COMPATIBLE);
+  auto stockee = cle_compatible_stockee();
+  if (!stockee) return std::nullopt;
+  return std::move(stockee->cle);
 }
 
 void enregistrer_cle_api(std::string_view cle) {
@@ -296,16 +354,18 @@ void enregistrer_cle_api(std::string_view cle) {
   etat.cle_api_presente = !cle.empty();
 }
 
-void enregistrer_cle_compatible(std::string_view cle) {
-  enregistrer_cle(COFFRE_COMPATIBLE, cle);
+void enregistrer_cle_compatible(std::string_view cle, std::string_view adresse) {
+  enregistrer_cle(COFFRE_COMPATIBLE, cle.empty() ? std::string() : ecrire_entree(cle, adresse));
 }
 
 std::optional<std::string> cle_pour(std::string_view url) {
   const auto demandee = origine(url);
   if (!demandee) return std::nullopt;
-  const auto enregistree = origine(compatibles().url);
+  auto stockee = cle_compatible_stockee();
+  if (!stockee || !stockee->adresse) return std::nullopt;
+  const auto enregistree = origine(*stockee->adresse);
   if (!enregistree || *enregistree != *demandee) return std::nullopt;
-  return cle_compatible();
+  return std::move(stockee->cle);
 }
 
 }  // namespace moteurs

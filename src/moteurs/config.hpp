@@ -76,12 +76,13 @@ std::optional<std::filesystem::path> chemin_claude();
 std::optional<std::string> cle_api();
 std::optional<std::string> cle_compatible();
 /// Stores a non-empty key, deletes the entry for an empty one. The store's error reaches the
-/// caller; nothing is ever written elsewhere.
+/// caller; nothing is ever written elsewhere. The compatible key is stored with the address it
+/// was given for, and only ever goes there.
 void enregistrer_cle_api(std::string_view cle);
-void enregistrer_cle_compatible(std::string_view cle);
+void enregistrer_cle_compatible(std::string_view cle, std::string_view adresse);
 
 /// The key that may go to `url`: the stored compatible key only when the scheme, the host
-/// (without case) and the port equal those of the saved compatible address; else none.
+/// (without case) and the port equal those of the address it was stored for; else none.
 std::optional<std::string> cle_pour(std::string_view url);
 
 }  // namespace moteurs

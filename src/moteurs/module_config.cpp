@@ -86,8 +86,10 @@ void enregistrer_config(nb::module_& module) {
       nb::arg("cle").none(), SansGil());
   module.def(
       "enregistrer_cle_compatible",
-      [](const std::optional<std::string>& cle) { enregistrer_cle_compatible(cle.value_or("")); },
-      nb::arg("cle").none(), SansGil());
+      [](const std::optional<std::string>& cle, const std::string& adresse) {
+        enregistrer_cle_compatible(cle.value_or(""), adresse);
+      },
+      nb::arg("cle").none(), nb::arg("adresse"), SansGil());
   // The key that may go to an address: the bridge's one answer to which key goes where.
   module.def(
       "cle_pour_adresse", [](const std::string& url) { return cle_pour(url); }, nb::arg("url"),

@@ -5,6 +5,7 @@
 #include <nanobind/stl/vector.h>
 
 #include "moteurs/api/cle.hpp"
+#include "moteurs/api/cle_masquee.hpp"
 #include "moteurs/api/requete.hpp"
 #include "moteurs/compatible/requetes.hpp"
 #include "moteurs/module.hpp"
@@ -41,6 +42,12 @@ void enregistrer_http(nb::module_& module) {
         return tester_compatible(url, cle.value_or(""), modele);
       },
       nb::arg("url"), nb::arg("cle").none(), nb::arg("modele"), sans_gil);
+
+  // Tests only: how error texts leave a key out.
+  module.def(
+      "_masquer_cle",
+      [](const std::string& texte, const std::string& cle) { return masquer_cle(texte, cle); },
+      nb::arg("texte"), nb::arg("cle"));
 
   // Tests only: the address that Anthropic clients send their key to; returns the previous one.
   module.def(

@@ -11,6 +11,7 @@
 #include "moteurs/claude/etat.hpp"
 #include "moteurs/compatible/requetes.hpp"
 #include "moteurs/config.hpp"
+#include "moteurs/saisie.hpp"
 #include "socle/texte.hpp"
 
 namespace copilote {
@@ -101,6 +102,7 @@ Json Api::cle_api(const std::string& cle) {
 }
 
 Json Api::lister_modeles(const std::string& url, const std::string& cle) const {
+  if (auto defaut = moteurs::defaut_d_adresse(url)) return echec(*defaut);
   const std::optional<std::string> envoyee = cle_a_envoyer(cle, url);
   // A service on this computer may need no key; any other does.
   if (!envoyee && url.find("localhost") == std::string::npos &&
@@ -115,6 +117,7 @@ Json Api::lister_modeles(const std::string& url, const std::string& cle) const {
 
 Json Api::configurer_compatible(const std::string& fournisseur, const std::string& url,
                                 const std::string& cle, const std::string& modele) {
+  if (auto defaut = moteurs::defaut_d_adresse(url)) return echec(*defaut);
   const std::optional<std::string> envoyee = cle_a_envoyer(cle, url);
   std::string choisi = modele;
   if (choisi.empty()) {

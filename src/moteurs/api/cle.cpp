@@ -3,9 +3,9 @@
 #include <atomic>
 #include <optional>
 
-#include "moteurs/api/cle_masquee.hpp"
 #include "moteurs/api/requete.hpp"
 #include "moteurs/flux.hpp"
+#include "moteurs/saisie.hpp"
 
 namespace moteurs {
 namespace {
@@ -34,6 +34,7 @@ class TestEnCours final : public Flux {
 }  // namespace
 
 std::pair<bool, std::string> tester_cle_api(std::string_view cle) {
+  if (auto defaut = defaut_de_cle(cle)) return {false, *defaut};
   an::charger();
   auto client = client_api(std::string(cle));
   an::Requete requete;
@@ -58,7 +59,15 @@ std::pair<bool, std::string> tester_cle_api(std::string_view cle) {
       case an::Echec::connexion:
         return {false, "Pas de connexion à Anthropic : vérifie internet"};
       case an::Echec::api:
-        return {false, "Anthropic a répondu : " + masquer_cle(e.what(), cle)};
+        // The service's own text is not quoted: it is English, and may echo the key.
+        if (const int statut = an::statut_echec(e); statut == 429)
+          return {false,
+                  "Anthropic refuse pour l'instant (limite ou crédit épuisé) : vérifie ton "
+                  "compte Anthropic"};
+        else if (statut != 0)
+          return {false, "Anthropic a répondu par une erreur (" + std::to_string(statut) +
+                             ") : réessaie dans un instant"};
+        return {false, "Anthropic n'a pas répondu comme prévu : réessaie dans un instant"};
       case an::Echec::autre:
         break;
     }

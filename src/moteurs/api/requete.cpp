@@ -5,6 +5,7 @@
 
 #include "moteurs/config.hpp"
 #include "moteurs/flux.hpp"
+#include "moteurs/saisie.hpp"
 
 namespace moteurs {
 namespace {
@@ -61,6 +62,7 @@ std::string remplacer_adresse_api(std::string nouvelle) {
 std::string cle_api_requise() {
   auto cle = cle_api();
   if (!cle || cle->empty()) throw ErreurMoteur(SANS_CLE_API);
+  verifier_cle(*cle);
   return *cle;
 }
 

@@ -7,6 +7,7 @@
 #include "hote/http.hpp"
 #include "moteurs/api/cle_masquee.hpp"
 #include "moteurs/compatible/requetes.hpp"
+#include "moteurs/saisie.hpp"
 #include "moteurs/usage.hpp"
 #include "socle/texte.hpp"
 
@@ -18,7 +19,6 @@ using namespace std::chrono_literals;
 constexpr const char* NON_CONFIGUREE = "IA non configurée : ouvre Réglages > Connexion à l'IA.";
 constexpr std::string_view DONNEES = "data:";
 constexpr std::string_view FIN = "[DONE]";
-constexpr std::size_t EXTRAIT = 200;  // code points of a failing service's text in the message
 // A service that never ends a line would otherwise fill the memory before any time-out.
 constexpr std::size_t LIGNE_MAX = 8u << 20;
 // Each request opens its own connection. Redirects are not followed, and the environment's
@@ -90,17 +90,16 @@ Compteurs usage_de(const socle::Json& usage) {
           0, lus, 0};
 }
 
-std::string message_du_service(long long statut, std::string_view texte,
-                               const std::optional<std::string>& cle) {
-  const std::string sans_cle = masquer_cle(std::string(texte), cle.value_or(""));
-  return "Le service d'IA a répondu " + std::to_string(statut) + " : " +
-         std::string(socle::debut(sans_cle, EXTRAIT));
+// The service's own text is never quoted: it may be a whole HTML page, or echo the key.
+std::string message_du_service(long long statut) {
+  return "Le service d'IA a répondu " + std::to_string(statut) + ". " +
+         phrase_du_statut(statut).value_or("Réessaie dans un instant.");
 }
 
-// An `error` member inside a stream: its numeric code, else 200, and its message.
-[[noreturn]] void echouer_dans_le_flux(const socle::Json& erreur,
-                                       const std::optional<std::string>& cle) {
-  long long code = 200;
+// An `error` member inside a stream: its numeric code, else a limit told by its text, else an
+// error with no status.
+[[noreturn]] void echouer_dans_le_flux(const socle::Json& erreur) {
+  long long code = 0;
   std::string texte;
   if (const auto* valeur = membre(erreur, "code")) {
     if (valeur->is_number_integer() || valeur->is_number_unsigned()) {
@@ -119,7 +118,15 @@ std::string message_du_service(long long statut, std::string_view texte,
   } else {
     texte = socle::ecrire_json(erreur, {.ascii = false});
   }
-  throw ErreurMoteur(message_du_service(code, texte, cle));
+  const std::string bas = socle::minuscules(texte);
+  if (code < 400 &&
+      (bas.find("rate limit") != std::string::npos || bas.find("rate_limit") != std::string::npos ||
+       bas.find("quota") != std::string::npos))
+    code = 429;
+  if (code >= 400 && code <= 599) throw ErreurMoteur(message_du_service(code));
+  throw ErreurMoteur(
+      "Le service d'IA a signalé une erreur pendant sa réponse. Réessaie dans un "
+      "instant.");
 }
 
 class FluxCompatible final : public Flux {
@@ -166,6 +173,8 @@ class FluxCompatible final : public Flux {
     destination_ = lecture_();
     adresse_ = adresse_de_base(destination_.url);
     if (adresse_.empty() || destination_.modele.empty()) throw ErreurMoteur(NON_CONFIGUREE);
+    verifier_adresse(adresse_);
+    const hote::Entetes avec_cle = entetes(destination_.cle);
     {
       std::lock_guard garde(verrou_);
       if (arrete_) throw ErreurMoteur(ARRETE);  // ended before its client could be cut
@@ -175,11 +184,9 @@ class FluxCompatible final : public Flux {
     for (const auto& message : messages_)
       corps["messages"].push_back({{"role", message.role}, {"content", message.contenu}});
     corps["stream"] = true;
-    reponse_ =
-        client_->poster_en_flux(adresse_ + "/chat/completions", entetes(destination_.cle), corps);
+    reponse_ = client_->poster_en_flux(adresse_ + "/chat/completions", avec_cle, corps);
     const int statut = reponse_->statut();
-    if (statut < 200 || statut > 299)
-      throw ErreurMoteur(message_du_service(statut, reponse_->texte(), destination_.cle));
+    if (statut < 200 || statut > 299) throw ErreurMoteur(message_du_service(statut));
   }
 
   std::optional<Morceau> lire() {
@@ -214,7 +221,7 @@ class FluxCompatible final : public Flux {
   std::optional<Morceau> morceau_de(const socle::Json& morceau) {
     if (!morceau.is_object()) throw socle::ErreurJson("morceau de réponse qui n'est pas un objet");
     if (const auto* erreur = membre(morceau, "error"); erreur && vrai(*erreur))
-      echouer_dans_le_flux(*erreur, destination_.cle);
+      echouer_dans_le_flux(*erreur);
     if (const auto* usage = membre(morceau, "usage"); usage && usage->is_object() && vrai(*usage))
       usage_ = usage_de(*usage);
     const socle::Json* choix = membre(morceau, "choices");
@@ -237,10 +244,11 @@ class FluxCompatible final : public Flux {
     } catch (const hote::ErreurCoupure&) {
       throw ErreurMoteur(ARRETE);
     } catch (const hote::ErreurPython& e) {
-      if (hote::decrire_echec_http(e.exception()).genre == hote::EchecHttp::Genre::autre) throw;
-      const std::string cle = destination_.cle.value_or("");
-      throw ErreurMoteur("Service d'IA injoignable (" + masquer_cle(adresse_, cle) +
-                         ") : " + masquer_cle(e.what(), cle));
+      const auto genre = hote::decrire_echec_http(e.exception()).genre;
+      if (genre == hote::EchecHttp::Genre::autre) throw;
+      throw ErreurMoteur("Service d'IA injoignable (" +
+                         masquer_cle(adresse_, destination_.cle.value_or("")) +
+                         ") : " + cause_d_echec(genre));
     }
   }
 

@@ -6,6 +6,7 @@
 #include "moteurs/compatible/flux_compatible.hpp"
 #include "moteurs/config.hpp"
 #include "moteurs/flux.hpp"
+#include "moteurs/saisie.hpp"
 #include "socle/json.hpp"
 #include "socle/texte.hpp"
 
@@ -22,7 +23,30 @@ constexpr const char* QUESTION = "Réponds seulement : OK";
 
 hote::Entetes entetes(const std::optional<std::string>& cle) {
   if (!cle || cle->empty()) return {};
+  verifier_cle(*cle);
   return {{"Authorization", "Bearer " + *cle}};
+}
+
+std::optional<std::string> phrase_du_statut(long long statut) {
+  if (statut == 401 || statut == 403)
+    return "Clé refusée : vérifie qu'elle est bien copiée en entier, ou crée-en une.";
+  if (statut == 429)
+    return "Le service refuse pour l'instant (quota ou crédit épuisé) : vérifie ton compte.";
+  if (statut == 404) return "Adresse inconnue : vérifie l'adresse de l'API.";
+  return std::nullopt;
+}
+
+std::string cause_d_echec(hote::EchecHttp::Genre genre) {
+  switch (genre) {
+    case hote::EchecHttp::Genre::connexion:
+      return "connexion refusée ou serveur introuvable.";
+    case hote::EchecHttp::Genre::delai:
+      return "pas de réponse à temps.";
+    case hote::EchecHttp::Genre::adresse:
+      return "cette adresse ne peut pas être appelée, vérifie l'adresse de l'API.";
+    default:
+      return "la connexion a été coupée ou la réponse est illisible.";
+  }
 }
 
 std::string adresse_de_base(std::string_view url) {
@@ -32,9 +56,11 @@ std::string adresse_de_base(std::string_view url) {
 
 std::vector<std::string> modeles_compatibles(std::string_view url,
                                              const std::optional<std::string>& cle) {
+  verifier_adresse(url);
+  const hote::Entetes avec_cle = entetes(cle);
   hote::ClientHttp client(DELAIS_LISTE);
   const socle::Json liste =
-      socle::lire_json(client.obtenir(adresse_de_base(url) + "/models", entetes(cle)));
+      socle::lire_json(client.obtenir(adresse_de_base(url) + "/models", avec_cle));
   if (!liste.is_object()) throw ErreurMoteur("La liste des modèles n'est pas un objet JSON.");
   std::vector<std::string> identifiants;
   const auto donnees = liste.find("data");
@@ -52,19 +78,17 @@ std::vector<std::string> modeles_compatibles(std::string_view url,
 }
 
 std::string erreur_lisible(const std::exception& erreur) {
+  if (dynamic_cast<const ErreurSaisie*>(&erreur) != nullptr) return erreur.what();
   try {
     if (const auto* python = dynamic_cast<const hote::ErreurPython*>(&erreur)) {
       const auto echec = hote::decrire_echec_http(python->exception());
       switch (echec.genre) {
         case hote::EchecHttp::Genre::statut:
-          if (echec.statut == 401 || echec.statut == 403)
-            return "Clé refusée : vérifie qu'elle est bien copiée en entier, ou crée-en une.";
-          if (echec.statut == 429)
-            return "Le service refuse pour l'instant (quota ou crédit épuisé) : vérifie ton "
-                   "compte.";
-          if (echec.statut == 404) return "Adresse inconnue : vérifie l'adresse de l'API.";
-          return "Le service a répondu par une erreur (" + std::to_string(echec.statut) +
-                 "). Réessaie dans un instant.";
+          return phrase_du_statut(echec.statut)
+              .value_or("Le service a répondu par une erreur (" + std::to_string(echec.statut) +
+                        "). Réessaie dans un instant.");
+        case hote::EchecHttp::Genre::adresse:
+          return "Adresse invalide : vérifie l'adresse de l'API.";
         case hote::EchecHttp::Genre::connexion:
         case hote::EchecHttp::Genre::delai:
           return "Le service ne répond pas : vérifie ta connexion, ou que l'IA locale est lancée.";
@@ -92,7 +116,7 @@ std::pair<bool, std::string> tester_compatible(std::string_view url, std::string
   }
   if (socle::rogner(reponse).empty()) return {false, "Réponse vide du service"};
   try {
-    enregistrer_cle_compatible(cle);
+    enregistrer_cle_compatible(cle, url);
   } catch (const std::exception& e) {
     return {false, e.what()};
   }

@@ -13,8 +13,16 @@
 // the connection test.
 namespace moteurs {
 
-/// The headers of every request: the key as a bearer token, when there is one.
+/// The headers of every request: the key as a bearer token, when there is one. A key that
+/// cannot go in a header throws ErreurSaisie.
 hote::Entetes entetes(const std::optional<std::string>& cle);
+
+/// The French sentence of the error statuses that the user can act on: a refused key, a quota,
+/// an unknown address.
+std::optional<std::string> phrase_du_statut(long long statut);
+
+/// Why a request got no reply, in French, after "Service d'IA injoignable (…) : ".
+std::string cause_d_echec(hote::EchecHttp::Genre genre);
 
 /// `url` without its trailing "/".
 std::string adresse_de_base(std::string_view url);
