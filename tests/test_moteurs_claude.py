@@ -571,20 +571,20 @@ def test_generer_arrete_d_un_autre_fil(outil):
     assert outil.usages == []
 
 
-def test_silence_de_180_secondes(outil, horloge):
+def test_silence_de_20_secondes(outil, horloge):
     session, flux = session_en_attente(outil)
     outil.attendre("bloque")
     attente = Appel(next, flux)
-    horloge(179)
+    horloge(19)
     time.sleep(0.05)
     assert attente.is_alive()
-    pousser_le_temps(horloge, attente, 181)
+    pousser_le_temps(horloge, attente, 21)
     assert str(attente.erreur) == ARRETE
     assert not session.vivante()
 
     outil.scenario(tours=[[{"attendre": "jamais"}]])
     appel = Appel(generer)
-    pousser_le_temps(horloge, appel, 181)
+    pousser_le_temps(horloge, appel, 21)
     assert str(appel.erreur) == ARRETE and appel.erreur.paires == []
     for note in outil.journal("lancement"):
         assert processus_termine(note["pid"])
@@ -597,7 +597,7 @@ def test_un_outil_lent_mais_vivant_n_est_pas_coupe(outil, horloge):
     for rang, porte in enumerate("AB"):
         outil.attendre("bloque", rang + 1)
         time.sleep(0.05)
-        horloge(150)
+        horloge(15)
         time.sleep(0.05)
         outil.liberer(porte)
     assert appel.finir().resultat == ("ab", [("texte", "a"), ("texte", "b")])

@@ -208,6 +208,19 @@ def test_echecs_du_flux(pair, releves, reponse, debut, recus):
     assert releves == []
 
 
+def test_flux_muet_pendant_20_secondes_echoue(pair, releves):
+    pair.repondre(chat_sse("Nous livrons", 30))
+    morceaux = []
+    debut = time.monotonic()
+    with pytest.raises(RuntimeError) as echec:
+        for _, texte in session().envoyer("q"):
+            morceaux.append(texte)
+    assert 19 < time.monotonic() - debut < 25
+    assert morceaux == ["Nous livrons"]
+    assert str(echec.value).startswith("Service d'IA injoignable (http://127.0.0.1:")
+    assert releves == []
+
+
 @pytest.mark.parametrize("charge", [b"data: {pas du json\n", b"data: [1, 2]\n"])
 def test_charge_illisible(pair, releves, charge):
     pair.repondre(chat_sse("a", charge))

@@ -12,7 +12,7 @@ namespace {
 
 /// A turn that prints no event line for this long has stalled: the prompter falls back on the
 /// documents rather than wait for ever.
-constexpr auto SILENCE_MAX = std::chrono::seconds(180);
+constexpr auto SILENCE_MAX = std::chrono::seconds(20);
 
 /// The tool's error result: the turn is over and the run can take the next one.
 struct ErreurResultat : ErreurMoteur {

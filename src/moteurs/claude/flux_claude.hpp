@@ -21,7 +21,7 @@ struct CoutSession {
 /// One turn of the tool, read from its event lines: a piece per text delta as soon as its line
 /// arrives, a tool marker per tool use, and at the result event the usage record.
 ///
-/// A turn that prints no event line for 180 s fails with ARRETE and its run is stopped;
+/// A turn that prints no event line for 20 s fails with ARRETE and its run is stopped;
 /// so is a run whose turn failed other than by an error result, or was left before its end,
 /// since its next turn would read this one's remains.
 class FluxClaude final : public Flux {

@@ -23,7 +23,8 @@ constexpr std::string_view FIN = "[DONE]";
 constexpr std::size_t LIGNE_MAX = 8u << 20;
 // Each request opens its own connection. Redirects are not followed, and the environment's
 // proxies are not used: the transcript and the key go to the address the user gave, only.
-const hote::ClientHttp::Options DELAIS{10s, 180s, false};
+// A stream that brings nothing for 20 s has stalled: the user is told rather than left waiting.
+const hote::ClientHttp::Options DELAIS{10s, 20s, false};
 
 // The lines of a body, split on line feeds only: a U+2028 inside an answer is no line end.
 class Lignes {
