@@ -225,6 +225,22 @@ def test_apprendre_en_echec_la_fin_arrive(d, usage):
     assert [(n, p["lieu"]) for n, p in usage.lus() if n == "erreur"] == [("erreur", "apprendre")]
 
 
+@pytest.mark.parametrize(
+    "fin, marque, apprise",
+    [(None, "", True), ({"interrompue": True}, " (réponse interrompue)", False)],
+    ids=["entiere", "coupee"],
+)
+def test_une_reponse_coupee_est_dite_et_jamais_apprise(d, fin, marque, apprise):
+    paires = [("question", "Quels sont vos délais de livraison ?"), ("texte", "Nous livrons")]
+    assert passer(d, *paires, ("latence", 1.4), ("fin", fin))[-1] == ("fin", fin)
+    ligne = lignes_du_journal(d)[-1]
+    assert ligne.endswith("Suggestion : Nous livrons   [premiers mots en 1.4 s]" + marque)
+    # Read back, the marker stays part of the suggestion's text.
+    (lue,) = [e for e in copilote.lire_journal(d.journal) if e["genre"] == "suggestion"]
+    assert (lue["texte"], lue["latence"]) == ("Nous livrons" + marque, 1.4)
+    assert bool(d.a_valider()) is apprise
+
+
 class FenetreLente(FenetreEnregistreuse):
     def evaluate_js(self, script):
         time.sleep(0.002)

@@ -186,6 +186,19 @@ def test_suffixe_de_latence(tmp_path, texte, attendu, latence):
 
 
 @pytest.mark.parametrize(
+    ("texte", "latence"),
+    [
+        ("Nous livrons   [premiers mots en 1.4 s] (réponse interrompue)", 1.4),
+        ("Nous livrons (réponse interrompue)  ", None),
+    ],
+)
+def test_reponse_interrompue_garde_sa_marque(tmp_path, texte, latence):
+    journal = ecrire(tmp_path, f"[10:00:00] Suggestion : {texte}\n")
+    (lue,) = copilote.lire_journal(journal)
+    assert (lue["texte"], lue.get("latence")) == ("Nous livrons (réponse interrompue)", latence)
+
+
+@pytest.mark.parametrize(
     "ligne",
     [
         "[10:00:00] Client : A",

@@ -200,6 +200,24 @@ def test_une_nouvelle_question_avant_la_fin_commence_une_autre_reponse(appel):
     expect(ancienne.locator(".reponse-texte")).to_have_text("48 h")
 
 
+def test_une_reponse_coupee_le_dit_jusque_dans_le_fil(appel):
+    o = appel.onglet
+    appel.recevoir("question", "Quel est votre délai ?")
+    appel.recevoir("texte", "Nous livrons")
+    appel.recevoir("fin", {"interrompue": True})
+    reponse = o.locator(".zone-reponse .reponse")
+    expect(reponse).to_have_attribute("aria-busy", "false")
+    expect(reponse.locator(".reponse-texte")).to_contain_text("Nous livrons")
+    expect(reponse.locator(".reponse-texte .reponse-coupee")).to_have_text(
+        "Réponse interrompue : l'IA s'est arrêtée avant la fin."
+    )
+    appel.recevoir("question", "Et en Corse ?")
+    appel.recevoir("texte", "Aussi, sous trois jours.")
+    appel.recevoir("fin")
+    expect(o.locator(".zone-reponse .reponse-coupee")).to_have_count(0)
+    expect(o.locator(".fil .reponse .reponse-coupee")).to_have_count(1)
+
+
 @pytest.mark.parametrize(
     "titre, badge, classe",
     [

@@ -21,9 +21,14 @@ CONNEXION = ("statut", "Connexion à Claude…")
 PRET = ("statut", "Prêt : j'écoute le client")
 REFLECHIT = ("statut", "Claude réfléchit…")
 FIN = ("fin", None)
+COUPEE = ("fin", {"interrompue": True})
 ARRETE = "Claude Code s'est arrêté, il sera relancé à la prochaine question."
 AUCUNE_IA = "Aucune IA connectée."
 RELAIS = " Tes fiches et tes documents prennent le relais."
+ENCORE = (
+    "erreur",
+    "Pas de réponse de l'IA cette fois : tes fiches et tes documents prennent le relais.",
+)
 RECHERCHE = object()
 
 
@@ -285,21 +290,25 @@ def test_une_demande_demarre_le_souffleur(souffleur, outil):
 @pytest.mark.parametrize(
     "reponse, attendu",
     [
-        # Words were shown: no fallback, and the answer ends.
+        # Words were shown: no fallback, and the answer ends as cut.
         ([*bloc_texte("Nous livrons en quarante-huit heures"), {"quitter": 3}], "montree"),
+        # Received but too short to show yet: shown after the failure, as cut.
+        ([*bloc_texte("Nous livrons"), {"quitter": 3}], "retenue"),
         ([{"quitter": 3}], "rien"),
     ],
-    ids=["apres-des-mots", "avant-tout-mot"],
+    ids=["apres-des-mots", "avant-d-etre-montree", "avant-tout-mot"],
 )
 def test_une_session_morte_est_remplacee(souffleur, outil, reponse, attendu):
     s, evenements = demarre(souffleur, outil, reponse)
     s.demander("Un", "Un ?", secours="Un ?")
     erreur = ("erreur", moteurs.message_clair(ARRETE) + RELAIS)
     if attendu == "montree":
-        fin = [*montree("Un ?", "Nous livrons en quarante-huit heures")[:-1], erreur, FIN]
+        fin = [*montree("Un ?", "Nous livrons en quarante-huit heures")[:-1], erreur, COUPEE]
+    elif attendu == "retenue":
+        fin = [erreur, ("secours", "Un ?"), *montree("Un ?", "Nous livrons")[:-1], COUPEE]
     else:
         fin = [erreur, ("secours", "Un ?"), PRET]
-    assert evenements.reponse() == [REFLECHIT, *fin]
+    assert evenements.jusqu_a(COUPEE, PRET) == [REFLECHIT, *fin]
     assert s.session is None
     # Reopened without warm-up nor connection status; its run answers from its first turn.
     s.demander("Deux", "Deux ?")
@@ -314,7 +323,8 @@ def test_les_pannes_sont_espacees(souffleur, outil, horloge):
     s.start()
     # The first failure after start shows (the quiet time runs from the epoch).
     assert evenements.jusqu_a(erreur) == [("statut", "Connexion à L'IA…"), erreur]
-    for ecart, secours, montre in [(60, "S1", []), (90, "", []), (121, None, [erreur])]:
+    # A repeat within the pause is told in one short line: this answer will not come either.
+    for ecart, secours, montre in [(60, "S1", [ENCORE]), (90, "", [ENCORE]), (121, None, [erreur])]:
         horloge(ecart)
         avant = s.derniere_panne
         s.demander("q", "Q", secours=secours)

@@ -95,6 +95,7 @@ export function monterDirect(racine) {
   );
   racine.append(zone, fil, transcription);
 
+  const COUPEE = "Réponse interrompue : l'IA s'est arrêtée avant la fin.";
   let reponseIa = null; // the AI answer that `texte` fragments go to
   let enCours = null; // the partial line of the other party
   const blocs = new Map();
@@ -157,10 +158,15 @@ export function monterDirect(racine) {
     r.noeud.appendData(String(fragment ?? ""));
     marquerDebord(r);
   });
-  surEvenement("fin", () => {
+  surEvenement("fin", (v) => {
     if (!reponseIa) return;
     reponseIa.fini = true;
     reponseIa.element.setAttribute("aria-busy", "false");
+    if (v?.interrompue) {
+      reponseIa.element.classList.add("coupee");
+      // Inside the text's box, so that it reads where the text stops.
+      reponseIa.corps.append(el("p", { classe: "reponse-coupee", texte: COUPEE }));
+    }
     if (!reponseIa.noeud.data.trim()) reponseIa.noeud.data = "L'IA n'a rien répondu. Repose la question si besoin.";
   });
   surEvenement("fiche", (f) => {

@@ -66,7 +66,7 @@ void ReponseEnCours::ajouter(const std::string& fragment) {
   if (etat_.suggestion) etat_.suggestion->push_back(fragment);
 }
 
-std::optional<ReponseEnCours::Finie> ReponseEnCours::finir() {
+std::optional<ReponseEnCours::Finie> ReponseEnCours::finir(bool interrompue) {
   std::vector<std::string> morceaux;
   std::optional<double> latence;
   Finie finie;
@@ -83,6 +83,8 @@ std::optional<ReponseEnCours::Finie> ReponseEnCours::finir() {
   }
   finie.ligne = std::string(socle::rogner_fin(socle::joindre(morceaux, "")));
   if (latence && *latence != 0) finie.ligne += suffixe_latence(*latence);
+  if (interrompue) finie.ligne += suffixe_interrompue();
+  finie.interrompue = interrompue;
   morceaux.erase(morceaux.begin());
   finie.texte = socle::joindre(morceaux, "");
   return finie;

@@ -37,9 +37,11 @@ class ReponseEnCours {
     std::string titre;
     std::string texte;  ///< the fragments as they came
     NumeroEchange echange;
+    bool interrompue = false;
   };
-  /// Ends the answer being received; none when there is none.
-  std::optional<Finie> finir();
+  /// Ends the answer being received; none when there is none. An answer `interrompue` was cut
+  /// before its end, and its line says so.
+  std::optional<Finie> finir(bool interrompue = false);
 
   /// When an « À demander » answer last began, in seconds since the epoch; 0.0 before any.
   double derniere_demande() const;

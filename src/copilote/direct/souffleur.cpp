@@ -17,6 +17,9 @@ namespace copilote {
 namespace {
 
 constexpr std::string_view RELAIS = " Tes fiches et tes documents prennent le relais.";
+// A failure soon after another is told in one short line: its cause was told already.
+constexpr std::string_view ENCORE_EN_PANNE =
+    "Pas de réponse de l'IA cette fois : tes fiches et tes documents prennent le relais.";
 
 std::string texte_de(const std::exception_ptr& erreur) {
   try {
@@ -187,6 +190,8 @@ void Souffleur::panne(const std::exception_ptr& erreur, const std::optional<std:
   const double t = socle::Horloge::secondes();
   if (t - derniere_panne_ > PAUSE_PANNES)
     mettre(Evenement::erreur, moteurs::message_clair(texte_de(erreur)) + std::string(RELAIS));
+  else
+    mettre(Evenement::erreur, ENCORE_EN_PANNE);
   derniere_panne_ = t;
   if (secours && !secours->empty()) mettre(Evenement::secours, *secours);
 }

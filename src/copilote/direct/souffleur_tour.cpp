@@ -40,6 +40,7 @@ bool Souffleur::tour(const std::string& message, bool afficher, const std::strin
                      bool incertain, const std::optional<std::string>& secours) {
   Lecture l;
   l.entiere = incertain;
+  bool coupee = false;  // the stream failed: what was received is shown as cut
   try {
     const std::shared_ptr<moteurs::Session> ouverte = session();
     if (!ouverte) throw moteurs::ErreurMoteur("Aucune session ouverte.");
@@ -76,6 +77,7 @@ bool Souffleur::tour(const std::string& message, bool afficher, const std::strin
     // An answer cut by `arreter` is no failure, and nothing more of it is shown.
     if (arrete()) return l.montre;
     const std::exception_ptr erreur = std::current_exception();
+    coupee = true;
     signaler("reponse_ia", erreur);
     panne(erreur, l.montre ? std::nullopt : secours);
     if (const auto ouverte = session(); ouverte && !ouverte->vivante()) {
@@ -96,7 +98,8 @@ bool Souffleur::tour(const std::string& message, bool afficher, const std::strin
       l.montre = true;
     }
   }
-  if (l.montre) mettre(Evenement::fin);
+  if (l.montre)
+    mettre(Evenement::fin, coupee ? socle::Json{{"interrompue", true}} : socle::Json(nullptr));
   return l.montre;
 }
 

@@ -170,6 +170,9 @@ std::optional<EntreeJournal> lire_entree(std::string_view ligne) {
 }
 
 void achever_entree(EntreeJournal& entree) {
+  entree.texte.resize(socle::rogner_fin(entree.texte).size());
+  const bool interrompue = socle::finit_par(entree.texte, REPONSE_INTERROMPUE);
+  if (interrompue) entree.texte.resize(entree.texte.size() - REPONSE_INTERROMPUE.size());
   const bool suffixe_possible = entree.texte.find("[premiers mots en ") != std::string::npos;
   if (const auto suffixe =
           suffixe_possible ? motif_latence_journal().chercher(entree.texte) : std::nullopt) {
@@ -182,6 +185,8 @@ void achever_entree(EntreeJournal& entree) {
   const auto debut = static_cast<std::size_t>(propre.data() - entree.texte.data());
   entree.texte.resize(debut + propre.size());
   entree.texte.erase(0, debut);
+  if (interrompue)
+    entree.texte += entree.texte.empty() ? std::string(REPONSE_INTERROMPUE) : suffixe_interrompue();
 }
 
 bool est_entete(std::string_view ligne) {
@@ -273,6 +278,10 @@ std::string ligne_ma_question(std::string_view heure, std::string_view question)
 
 std::string suffixe_latence(double secondes) {
   return fmt::format("   [premiers mots en {:.1f} s]", secondes);
+}
+
+std::string suffixe_interrompue() {
+  return fmt::format(" {}", REPONSE_INTERROMPUE);
 }
 
 }  // namespace copilote

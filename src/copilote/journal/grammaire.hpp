@@ -124,5 +124,9 @@ std::string ligne_note(std::string_view heure, std::string_view note);
 std::string ligne_ma_question(std::string_view heure, std::string_view question);
 /// What ends an AI answer's text when the delay to its first words is known.
 std::string suffixe_latence(double secondes);
+/// What ends the line of an AI answer cut before its end, after its latency suffix. Readers
+/// keep it as part of the answer's text.
+inline constexpr std::string_view REPONSE_INTERROMPUE = "(réponse interrompue)";
+std::string suffixe_interrompue();
 
 }  // namespace copilote

@@ -78,7 +78,7 @@ class Traitement {
         d_.reponse().ajouter(valeur.get<std::string>());
         break;
       case Evenement::fin:
-        finir();
+        finir(valeur.is_object() && valeur.value("interrompue", false));
         break;
       case Evenement::statut:
       case Evenement::erreur:
@@ -107,14 +107,16 @@ class Traitement {
     }
   }
 
-  void finir() {
-    const auto finie = d_.reponse().finir();
+  void finir(bool interrompue) {
+    const auto finie = d_.reponse().finir(interrompue);
     if (!finie) return;
     // An answer begun before its exchange closed is journaled there, or nowhere.
     {
       const AuNomDe pour(finie->echange);
       d_.noter(finie->ligne);
     }
+    // A cut answer is no answer to learn.
+    if (finie->interrompue) return;
     // The answer was shown whatever becomes of it here, so its end still reaches the page.
     try {
       // The waiting answers are those of the open exchange's knowledge.
