@@ -58,7 +58,15 @@ def test_un_moteur_en_panne_donne_une_erreur_et_les_documents(direct, plongeur):
     direct.pair.repondre(erreur(500, "panne"), erreur(500, "panne"))
     d.evenements.put(("client", LIVRAISON))
     page = d.fenetre.attendre(lambda e: any(g == "passage" for g, _ in e))
-    assert [g for g, _ in page if g in ("erreur", "passage", "question")] == ["erreur", "passage"]
+    erreurs = [v for g, v in page if g == "erreur"]
+    assert [g for g, _ in page if g in ("erreur", "passage", "question")] == [
+        *["erreur"] * len(erreurs),
+        "passage",
+    ]
+    # Each failure is told; a repeat within the pause in one short line.
+    assert erreurs[1:] == [
+        "Pas de réponse de l'IA cette fois : tes fiches et tes documents prennent le relais."
+    ] * (len(erreurs) - 1)
     ((_, passage),) = [(g, v) for g, v in page if g == "passage"]
     assert (passage["question"], passage["document"]) == (LIVRAISON, "Dossier")
     assert PHRASE_DOC in passage["texte"]
