@@ -119,6 +119,33 @@ def test_un_reglage_refuse_reprend_la_valeur_enregistree(page):
     expect(o.locator("html")).to_have_attribute("data-theme", "clair")
 
 
+def test_un_changement_que_l_application_n_a_pas_garde_est_dit_tel_quel(page):
+    plein = "Le fichier « reglages.json » ne peut pas être écrit : le disque est plein."
+    o = ouvrir_reglages(page, reglages={"appels_ignores": ["Teams"]})
+    page.repondre("reglage", {"erreur": plein})
+    o.locator("input[name=theme][value=sombre]").click()
+    expect(o.get_by_role("alert")).to_contain_text(plein)
+    expect(o.locator("input[name=theme][value=clair]")).to_be_checked()
+    expect(o.locator("html")).to_have_attribute("data-theme", "clair")
+
+    o.get_by_role("alert").get_by_role("button").click()
+    page.repondre(
+        "reactiver_appels", {**etat_page(reglages={"appels_ignores": ["Teams"]}), "erreur": plein}
+    )
+    o.get_by_role("button", name="Les proposer à nouveau").click()
+    expect(o.get_by_role("alert")).to_contain_text(plein)
+    expect(o.get_by_text("Applications ignorées : Teams.")).to_be_visible()
+    expect(o.get_by_text("C'est fait")).to_have_count(0)
+
+    o.get_by_role("alert").get_by_role("button").click()
+    page.repondre("changer_mode", {**etat_page(), "erreur": plein})
+    o.locator("#choix-mode").click()
+    o.get_by_role("menuitemradio", name="Entretien", exact=True).click()
+    expect(o.get_by_role("alert")).to_contain_text(plein)
+    expect(o.locator("#choix-mode")).to_have_attribute("data-mode", "commercial")
+    expect(o.get_by_text("un nouvel échange commence")).to_have_count(0)
+
+
 def test_sans_micro_le_panneau_dit_quoi_faire(page):
     page.ouvrir(reponses={"micros": Echec("PortAudioError: no default input device")})
     page.onglet.get_by_role("button", name="Panneaux").click()

@@ -151,3 +151,115 @@ def test_accueil_fait(pont):
         assert relu.etat()["premiere_fois"] is False
     finally:
         relu._c.arreter()
+
+
+def imbrique(profondeur):
+    valeur = 0
+    for _ in range(profondeur):
+        valeur = [valeur]
+    return valeur
+
+
+def profondeur(valeur):
+    n = 0
+    while isinstance(valeur, list):
+        valeur, n = valeur[0], n + 1
+    return n
+
+
+@pytest.mark.parametrize(
+    "cle, valeur, motif",
+    [
+        ("moteur", "compatible", "panneau « IA »"),
+        (
+            "compatible",
+            {"fournisseur": "mistral", "url": "https://ailleurs.example/v1", "modele": "m"},
+            "panneau « IA »",
+        ),
+        ("dossiers", {"entretien": "../hors-donnees"}, "sous-dossier"),
+        ("dossiers", {"entretien": "Ventes/../../hors-donnees"}, "sous-dossier"),
+        ("dossiers", {"entretien": "..\\hors-donnees"}, "sous-dossier"),
+        ("dossiers", {"entretien": "/hors-donnees"}, "sous-dossier"),
+        ("dossiers", {"entretien": "D:/Ventes"}, "sous-dossier"),
+        ("dossiers", {"entretien": ["Ventes"]}, "sous-dossier"),
+        ("dossiers", "Ventes", "sous-dossier"),
+        ("ancien_dossier", "../hors-donnees", "sous-dossier"),
+        ("de_la_page", imbrique(1000), "trop imbriqué"),
+        ("de_la_page", {"a": imbrique(5000)}, "trop imbriqué"),
+    ],
+    ids=[
+        "moteur",
+        "compatible",
+        "parent",
+        "parent-plus-loin",
+        "parent-barre-inverse",
+        "absolu",
+        "lecteur",
+        "pas-un-texte",
+        "pas-un-objet",
+        "ancien-parent",
+        "1000-niveaux",
+        "5000-niveaux",
+    ],
+)
+def test_reglage_refuse_ce_que_la_page_ne_peut_pas_changer(pont, cle, valeur, motif):
+    api = pont(reglages={"dossiers": {"commercial": "Ventes"}})
+    avant, reglages = fichier(), api.etat()["reglages"]
+    resultat = api.reglage(cle, valeur)
+    assert list(resultat) == ["erreur"] and motif in resultat["erreur"]
+    assert fichier() == avant and api.etat()["reglages"] == reglages
+    api.changer_mode("entretien")
+    assert not (copilote.DONNEES.parent / "hors-donnees").exists()
+
+
+def test_reglage_garde_les_dossiers_du_dossier_de_donnees_et_ce_qui_se_relit(pont):
+    api = pont()
+    for cle, valeur in [
+        ("dossiers", {"entretien": "Entretiens/2024", "commercial": "", "reunion": None}),
+        ("ancien_dossier", "connaissances"),
+        ("ancien_dossier", None),
+        ("profond", imbrique(999)),  # the deepest the settings reader reads back
+    ]:
+        assert api.reglage(cle, valeur) is None
+    relu = copilote.Divuzeda(arguments())
+    try:
+        assert relu.reglages["dossiers"]["entretien"] == "Entretiens/2024"
+        assert profondeur(relu.reglages["profond"]) == 999
+    finally:
+        relu.arreter()
+
+
+def test_la_cle_d_un_ancien_fichier_ne_va_ni_a_la_page_ni_au_fichier(pont):
+    compatible = {"fournisseur": "mistral", "url": "https://api.mistral.ai/v1", "modele": "m"}
+    api = pont(reglages={"compatible": {**compatible, "cle": "sk-secret-123"}})
+    assert "sk-secret-123" not in json.dumps(api.etat())
+    assert api.etat()["reglages"]["compatible"] == compatible
+    api.reglage("taille", 18)
+    assert "sk-secret-123" not in fichier()
+    assert json.loads(fichier())["compatible"] == compatible
+
+
+@pytest.mark.parametrize(
+    "appel, resultat_d_erreur",
+    [
+        (lambda api: api.reglage("taille", 30), lambda r: r["erreur"]),
+        (lambda api: api.changer_mode("entretien"), lambda r: r["erreur"]),
+        (lambda api: api.reactiver_appels(), lambda r: r["erreur"]),
+        (lambda api: api.utiliser("claude_code"), lambda r: r["ok"] is False and r["message"]),
+    ],
+    ids=["reglage", "changer_mode", "reactiver_appels", "utiliser"],
+)
+def test_un_changement_non_enregistre_n_est_pas_garde(pont, appel, resultat_d_erreur):
+    api = pont(reglages={"appels_ignores": ["Teams"]})
+    avant = api.etat()["reglages"]
+    copilote.PREFS.unlink()
+    copilote.PREFS.mkdir()  # the file cannot be replaced
+    try:
+        erreur = resultat_d_erreur(appel(api))
+        assert erreur.startswith(f"Le fichier « {copilote.PREFS} » ne peut pas être écrit : ")
+        assert api.etat()["reglages"] == avant
+        assert api.etat()["mode"] == "commercial" and api.connexion()["moteur"] == "aucun"
+    finally:
+        copilote.PREFS.rmdir()
+    assert api.reglage("epingle", False) is None
+    assert json.loads(fichier()) == {**avant, "epingle": False}

@@ -63,6 +63,7 @@ export function monter(conteneur) {
 
   // Every change of engine gives the new connection record: redraw from it, tell the page.
   function apresChangement(r, message) {
+    if (r && r.ok === false) statut.dire(String(r.message ?? ""), "erreur");
     if (!r || typeof r !== "object" || !("moteur" in r)) return;
     dessiner(r);
     statut.dire(message, "ok");

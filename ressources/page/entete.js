@@ -1,6 +1,6 @@
 // The header: the mode and the panels on the first row; listening, its state and the sound
 // level, ending the exchange and starting a new one on the second; the status line below.
-import { agir, appeler, annoncer, surEvenement } from "./pont.js";
+import { agir, appeler, annoncer, sansErreur, surEvenement } from "./pont.js";
 import { appliquerEtat, completerEtat, etat, surEtat } from "./etat.js";
 import { signaler } from "./messages.js";
 import { el } from "./texte.js";
@@ -107,7 +107,7 @@ export function monterEntete(racine) {
     const avant = etat() && etat().mode;
     if (voulu === avant) return;
     await agir(mode.bouton, "", async () => {
-      const e = appliquerEtat(await appeler("changer_mode", voulu));
+      const e = sansErreur(appliquerEtat(await appeler("changer_mode", voulu)));
       if (e && e.mode !== avant) {
         nouvelEchange("mode");
         signaler(`Mode « ${e.titre} » : un nouvel échange commence.`);

@@ -1,6 +1,6 @@
 // The page state (what `etat()` returns), kept here so that every screen draws from the
 // same one: the last state received, and who wants to know when it changes.
-import { appeler } from "./pont.js";
+import { appeler, sansErreur } from "./pont.js";
 
 let dernier = null;
 const abonnes = new Set();
@@ -39,9 +39,11 @@ export function rafraichir() {
   return appeler("etat").then(appliquerEtat);
 }
 
-// `reglage` returns nothing: the local copy takes the value once the application has it.
+// `reglage` returns nothing, or the reason why the value was not kept: the local copy takes
+// the value once the application has it.
 export function changerReglage(cle, valeur) {
-  return appeler("reglage", cle, valeur).then(() => {
+  return appeler("reglage", cle, valeur).then((r) => {
+    sansErreur(r);
     if (dernier) {
       dernier = { ...dernier, reglages: { ...dernier.reglages, [cle]: valeur } };
       prevenir();

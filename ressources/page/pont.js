@@ -98,6 +98,18 @@ export async function appeler(nom, ...args) {
   }
 }
 
+// A result that carries the application's own reason for not doing what was asked ({erreur}):
+// that sentence is shown as it stands, and the call then counts as failed.
+export function sansErreur(resultat) {
+  if (resultat && typeof resultat === "object" && typeof resultat.erreur === "string") {
+    signaler(resultat.erreur, "erreur");
+    const e = new Error(resultat.erreur);
+    e.signale = true;
+    throw e;
+  }
+  return resultat;
+}
+
 // The value of a call that failed (its notice is already shown).
 export const ECHEC = Symbol("echec");
 

@@ -1,6 +1,6 @@
 // The settings. Each control saves its setting as soon as it changes (`reglage`), and shows
 // again the stored value when the application refused it.
-import { ECHEC, agir, appeler, essayer } from "./pont.js";
+import { ECHEC, agir, appeler, essayer, sansErreur } from "./pont.js";
 import { appliquerEtat, changerReglage, etat, surEtat } from "./etat.js";
 import { el, vider } from "./texte.js";
 import { bouton, ligneStatut, note, section } from "./volet.js";
@@ -173,7 +173,7 @@ export function monter(conteneur) {
     "Les proposer à nouveau",
     () =>
       agir(reactiver, "Un instant…", async () => {
-        appliquerEtat(await appeler("reactiver_appels"));
+        sansErreur(appliquerEtat(await appeler("reactiver_appels")));
         statutAppels.dire("C'est fait : chaque application d'appel déclenche de nouveau l'alerte.", "ok");
       }),
     true,

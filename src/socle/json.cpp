@@ -24,8 +24,6 @@ class Lecteur {
   }
 
  private:
-  static constexpr int PROFONDEUR_MAX = 1000;
-
   [[noreturn]] void echec(std::string_view quoi) const {
     throw ErreurJson(fmt::format("JSON invalide à la position {} : {}", position_, quoi));
   }
@@ -45,7 +43,7 @@ class Lecteur {
   }
 
   Json lire_valeur(int profondeur) {
-    if (profondeur > PROFONDEUR_MAX) echec("imbrication trop profonde");
+    if (profondeur > PROFONDEUR_JSON_MAX) echec("imbrication trop profonde");
     if (position_ >= texte_.size()) echec("valeur attendue");
     const char c = texte_[position_];
     if (c == '{') return lire_objet(profondeur);

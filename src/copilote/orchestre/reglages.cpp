@@ -48,6 +48,10 @@ EtatReglages Reglages::charger(std::filesystem::path fichier) {
   try {
     if (auto lu = json_du_fichier(socle::lire_octets(fichier)); lu && lu->is_object()) {
       for (auto& [cle, valeur] : lu->items()) valeurs[cle] = std::move(valeur);
+      // An older build kept the service's key here; the next write leaves it out.
+      if (auto compatible = valeurs.find("compatible");
+          compatible != valeurs.end() && compatible->is_object())
+        compatible->erase("cle");
     } else {
       etat = mettre_de_cote(fichier) ? EtatReglages::abime : EtatReglages::illisible;
     }
@@ -91,10 +95,37 @@ void Reglages::changer(std::string_view cle, socle::Json valeur) {
   valeurs_[std::string(cle)] = std::move(valeur);
 }
 
+std::optional<std::string> Reglages::changer_et_enregistrer(std::string_view cle,
+                                                            socle::Json valeur) {
+  const std::string nom(cle);
+  std::lock_guard ecriture(ecriture_);
+  std::optional<socle::Json> avant;
+  {
+    std::lock_guard garde(verrou_);
+    if (const auto trouve = valeurs_.find(nom); trouve != valeurs_.end()) avant = *trouve;
+    valeurs_[nom] = std::move(valeur);
+  }
+  try {
+    ecrire();
+  } catch (const socle::ErreurFichier& erreur) {
+    std::lock_guard garde(verrou_);
+    if (avant)
+      valeurs_[nom] = std::move(*avant);
+    else
+      valeurs_.erase(nom);
+    return erreur.what();
+  }
+  return std::nullopt;
+}
+
 void Reglages::enregistrer() const {
+  std::lock_guard ecriture(ecriture_);
+  ecrire();
+}
+
+void Reglages::ecrire() const {
   // The snapshot is taken under the writing lock, so that a later rewrite always carries a
   // later dictionary.
-  std::lock_guard ecriture(ecriture_);
   std::string contenu;
   std::filesystem::path fichier;
   {

@@ -19,7 +19,8 @@ enum class EtatReglages {
 };
 
 /// The settings dictionary and its file `reglages.json`: the seven defaults with the file merged
-/// over them, read once at construction and rewritten whole by every writer. Any thread.
+/// over them, read once at construction and rewritten whole by every writer. A key under
+/// `compatible` is never kept: keys live in the credential store. Any thread.
 class Reglages {
  public:
   /// `auto`, `epingle`, `taille`, `format`, `micro`, `interlocuteur_nom`, `moteur`, in this order.
@@ -38,6 +39,9 @@ class Reglages {
   /// The value when it is a text, else `defaut`.
   std::string texte(std::string_view cle, std::string_view defaut = "") const;
   void changer(std::string_view cle, socle::Json valeur);
+  /// Sets `cle` and rewrites the file. When the file cannot be written the setting is put back
+  /// as it was and the French reason is returned: a change is kept only once it is saved.
+  std::optional<std::string> changer_et_enregistrer(std::string_view cle, socle::Json valeur);
   /// Rewrites the file with the whole dictionary, on one line, non-ASCII escaped; rewrites
   /// never interleave. Does nothing when the file was found unreadable.
   void enregistrer() const;
@@ -45,6 +49,8 @@ class Reglages {
   socle::Json tout() const;
 
  private:
+  void ecrire() const;  ///< `ecriture_` held
+
   mutable std::mutex verrou_;
   mutable std::mutex ecriture_;  ///< held across a whole rewrite
   socle::Json valeurs_ = defauts();

@@ -29,7 +29,9 @@ class Api {
 
   // Settings, microphones and mode (reglages.cpp).
   void enregistrer() const;
-  void reglage(const std::string& cle, socle::Json valeur);
+  /// Null, or {`erreur`: sentence} when the value is refused or cannot be saved (then it is not
+  /// kept). `changer_mode` and `reactiver_appels` add that `erreur` to the page state.
+  socle::Json reglage(const std::string& cle, socle::Json valeur);
   socle::Json micros() const;
   socle::Json changer_mode(const std::string& mode);
   socle::Json reactiver_appels();

@@ -26,8 +26,10 @@ Json echec(const std::string& message) {
   return {{"ok", false}, {"message", message}};
 }
 
-/// The connection state after a successful set-up, with the test's message.
+/// The connection state after a successful set-up, with the test's message; a failure of the
+/// engine change as it stands.
 Json reussite(Json etat, const std::string& message) {
+  if (etat.contains("ok")) return etat;
   etat["ok"] = true;
   etat["message"] = message;
   return etat;
@@ -82,8 +84,8 @@ bool Api::connecter_claude_code() const {
 }
 
 Json Api::utiliser(const std::string& moteur) {
-  c_.reglages().changer("moteur", moteur);
-  enregistrer();
+  if (std::optional<std::string> erreur = c_.reglages().changer_et_enregistrer("moteur", moteur))
+    return echec(*erreur);
   c_.configurer_moteur();
   c_.recharger_connaissances();
   const Json fournisseur = moteur == "compatible"

@@ -13,7 +13,7 @@ void lier_api_etat(ClasseApi& classe) {
           "reglage",
           [](Api& a, const std::string& cle, nb::handle valeur) {
             socle::Json json = hote::depuis_python(valeur);
-            sans_gil([&] { a.reglage(cle, std::move(json)); });
+            return hote::vers_python(sans_gil([&] { return a.reglage(cle, std::move(json)); }));
           },
           nb::arg("cle"), nb::arg("valeur").none())
       .def("micros",
