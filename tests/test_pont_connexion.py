@@ -208,6 +208,23 @@ def test_echec_garde_le_service_precedent(direct, enregistre, essai):  # noqa: F
     assert enregistre.attendre(1)[0].entetes["authorization"] == f"Bearer {CLE}"
 
 
+def test_un_service_que_le_fichier_des_reglages_ne_peut_pas_garder_n_est_pas_pris(direct, essai):  # noqa: F811
+    a = copilote.Api(direct(ecoute=False))
+    avant = a.etat()["reglages"]
+    essai.repondre(chat_sse("OK"))
+    copilote.PREFS.unlink()
+    copilote.PREFS.mkdir()
+    try:
+        resultat = a.configurer_compatible("autre", essai.url, "sk-essai", "modele-x")
+    finally:
+        copilote.PREFS.rmdir()
+    assert resultat["ok"] is False
+    assert resultat["message"].startswith(f"Le fichier « {copilote.PREFS} » ne peut pas être écrit")
+    assert a.etat()["reglages"] == avant and a.connexion()["moteur"] == avant["moteur"]
+    assert a.reglage("taille", 18) is None
+    assert reglages_du_fichier() == {**avant, "taille": 18}
+
+
 @pytest.mark.parametrize("moteur, actif", [("aucun", "aucun"), ("autre chose", "claude_code")])
 def test_utiliser(direct, moteur, actif):  # noqa: F811
     a = copilote.Api(direct(reglages={"moteur": "api"}, ecoute=False))

@@ -134,8 +134,9 @@ Json Api::configurer_compatible(const std::string& fournisseur, const std::strin
   }
   const auto [ok, message] = moteurs::tester_compatible(url, envoyee.value_or(""), choisi);
   if (!ok) return echec(message);
-  c_.reglages().changer("compatible",
-                        {{"fournisseur", fournisseur}, {"url", url}, {"modele", choisi}});
+  if (std::optional<std::string> erreur = c_.reglages().changer_et_enregistrer(
+          "compatible", {{"fournisseur", fournisseur}, {"url", url}, {"modele", choisi}}))
+    return echec(*erreur);
   return reussite(utiliser("compatible"), message);
 }
 
