@@ -58,6 +58,8 @@ variables=(
 	SON_DE_TEST_PID="$SON_DE_TEST_PID"
 	DBUS_SESSION_BUS_ADDRESS="$(cat "$monde/bus")"
 	TAVELUNE_RACINE="$racine"
+	# The inference runtime leaves a device identifier and telemetry files behind without it.
+	ORT_DISABLE_TELEMETRY=1
 )
 for nom in ${ISOLER_GARDER:-}; do
 	[ -n "${!nom+x}" ] && variables+=("$nom=${!nom}")

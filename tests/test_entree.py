@@ -155,3 +155,26 @@ def test_ligne_de_commande_refusee(tmp_path, option):
         assert appli.fin() == 2
         assert "usage:" in appli.erreurs
     assert not (tmp_path / "donnees" / "reglages.json").exists()
+
+
+def test_un_demarrage_ne_laisse_aucun_fichier_de_telemetrie(tmp_path):
+    # "0" as a user's environment may hold it: the application still turns the runtime's
+    # telemetry off before the runtime loads.
+    maison, temporaire = tmp_path / "maison", tmp_path / "tmp"
+    maison.mkdir()
+    temporaire.mkdir()
+    environnement = {
+        "HOME": str(maison),
+        "XDG_CACHE_HOME": str(maison / ".cache"),
+        "TMPDIR": str(temporaire),
+        "ORT_DISABLE_TELEMETRY": "0",
+    }
+    with Application(tmp_path / "appli", environnement=environnement) as appli:
+        appli.pret()
+        appli.fermer()
+        assert appli.fin() == 0
+    laisses = sorted(str(p.relative_to(tmp_path)) for p in temporaire.rglob("*"))
+    laisses += sorted(
+        str(p.relative_to(tmp_path)) for p in maison.rglob("*") if "Microsoft" in p.parts
+    )
+    assert laisses == []

@@ -57,6 +57,9 @@ nb::list paires_de(const Paires& paires) {
 /// otherwise take the descriptor that the error log replaces.
 void importer_dependances() {
   hote::interpreteur::reserver_descripteurs_standard();
+  // Read by the inference runtime once, when it loads (the voice detector's import below):
+  // without it, it leaves a device identifier and a telemetry database in the user's cache.
+  nb::module_::import_("os").attr("environ")["ORT_DISABLE_TELEMETRY"] = "1";
   for (const char* nom :
        {"numpy", "concurrent.futures.thread", "sounddevice", "plateforme", "webview",
         "faster_whisper", "faster_whisper.vad", "analyse", "beta", "moteurs", "merlune"})
