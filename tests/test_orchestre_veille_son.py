@@ -55,10 +55,10 @@ def test_veille_automatique(orchestre, horloge):
     assert not d.ecoute_active and not d.ecoute.actif
     assert valeurs(paires, "veille_auto") == [15]
     assert valeurs(paires, "ecoute") == ["veille"]
-    # Off stays off: nothing more than the meter.
+    # Off stays off: nothing more than the meter and the captures' state.
     horloge(1000)
     d._surveiller_son_une_fois()
-    assert {g for g, _ in vider_la_file(d)} == {"son"}
+    assert {g for g, _ in vider_la_file(d)} == {"son", "capture_perdue"}
 
 
 @pytest.mark.parametrize(
@@ -98,3 +98,51 @@ def test_alerte_silence(orchestre, horloge, mots, simulation, phrase_lui, alerte
     horloge(41)
     d._surveiller_son_une_fois()
     assert valeurs(vider_la_file(d), "silence_lui") == ["le candidat"] * ensuite
+
+
+def mettre_en_route(capture, depuis, dernier_bloc):
+    maintenant = copilote._maintenant()
+    capture.mise_en_route = 0.0 if depuis is None else maintenant - depuis
+    capture.dernier_son = 0.0 if dernier_bloc is None else maintenant - dernier_bloc
+
+
+@pytest.mark.parametrize("cote", ["lui", "moi"])
+@pytest.mark.parametrize(
+    "depuis, dernier_bloc, perdue",
+    [
+        (10, 0.1, False),
+        (10, 1.9, False),
+        (10, 2.1, True),
+        (10, None, True),  # started, and never a block
+        (1.5, None, False),  # its first block may still come
+        (None, None, False),  # not started
+    ],
+)
+def test_capture_perdue(orchestre, horloge, cote, depuis, dernier_bloc, perdue):
+    d = orchestre()
+    captures = {"lui": d.ecoute, "moi": d.micro}
+    for nom, capture in captures.items():
+        mettre_en_route(capture, *((depuis, dernier_bloc) if nom == cote else (10, 0.1)))
+    vider_la_file(d)
+    d._surveiller_son_une_fois()
+    attendu = {"lui": False, "moi": False, cote: perdue}
+    assert valeurs(vider_la_file(d), "capture_perdue") == [attendu]
+
+
+def test_capture_perdue_dite_jusqu_a_son_retour(orchestre, horloge):
+    d = orchestre()
+    for capture in (d.ecoute, d.micro):
+        mettre_en_route(capture, 10, 0.1)
+    d.micro.dernier_son = copilote._maintenant() - 5  # the microphone's server went away
+    vider_la_file(d)
+    dits = []
+    for _ in range(15):  # 2.1 s of passes: once, then again each second
+        d.ecoute.dernier_son = copilote._maintenant()
+        d._surveiller_son_une_fois()
+        dits += valeurs(vider_la_file(d), "capture_perdue")
+        horloge(0.15)
+    assert dits == [{"lui": False, "moi": True}] * 3
+    d.micro.dernier_son = copilote._maintenant()
+    d._surveiller_son_une_fois()
+    d._surveiller_son_une_fois()
+    assert valeurs(vider_la_file(d), "capture_perdue") == [{"lui": False, "moi": False}]

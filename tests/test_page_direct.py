@@ -1,6 +1,8 @@
 """The live screen: live cards over a whole call, the streamed answer, the transcript and the
 two sides, listening, ending the exchange and the mode, at both window sizes."""
 
+import re
+
 import pytest
 from playwright.sync_api import expect
 
@@ -310,6 +312,33 @@ def test_la_transcription_des_deux_cotes_et_leur_etat(page):  # noqa: F811
     page.recevoir("ecoute", "pause")
     expect(lui).to_have_text("Le client · pas d'écoute")
     expect(moi).to_have_text("Moi · pas d'écoute")
+
+
+def test_un_cote_perdu_reste_dit_jusqu_a_son_retour(page):  # noqa: F811
+    page.ouvrir(etat=etat_page(ecoute="ecoute"))
+    o = page.onglet
+    lui, moi = o.locator(".cote-lui"), o.locator(".cote-moi")
+    page.recevoir("capture_perdue", {"lui": True, "moi": True})
+    page.recevoir("son", {"etat": "voix", "niveau": 0.8})  # the meter says nothing over it
+    expect(lui).to_have_text("Le client · son de l'appel perdu")
+    expect(moi).to_have_text("Moi · micro perdu")
+    expect(o.locator(".voyant-son")).to_have_attribute("data-etat", "perdu")
+    expect(o.locator(".cote-moi .cote-etat")).to_have_attribute("title", re.compile("reconnexion"))
+    expect(o.locator(".lignes-vide")).to_contain_text("Le son n'arrive plus")
+    page.capture("cotes-perdus")
+    page.recevoir("ecoute", "pause")  # nor does listening switched off
+    expect(lui).to_have_text("Le client · son de l'appel perdu")
+    page.recevoir("ecoute", "ecoute")
+
+    page.recevoir("capture_perdue", {"lui": False, "moi": True})
+    expect(lui).to_have_text("Le client · silence")
+    page.recevoir("son", {"etat": "voix", "niveau": 0.8})
+    expect(lui).to_have_text("Le client · parle")
+    expect(moi).to_have_text("Moi · micro perdu")
+    page.recevoir("capture_perdue", {"lui": False, "moi": False})
+    expect(moi).to_have_text("Moi · micro actif")
+    expect(o.locator(".cote-perdu, .cote-etat[title]")).to_have_count(0)
+    expect(o.locator(".lignes-vide")).to_contain_text("dès que quelqu'un parle")
 
 
 @pytest.mark.parametrize(

@@ -1,5 +1,5 @@
-"""The sound server dies under a running capture and comes back: both sides reconnect, speech
-turns into text again, and the process lives on to its normal end.
+"""The sound server dies under a running capture and comes back: both sides are said lost while
+it is away, reconnect, speech turns into text again, and the process lives on to its normal end.
 
 The capture runs in a child interpreter on a sound server of its own, so that the rest of the
 tests keep theirs."""
@@ -17,7 +17,7 @@ from doubles.invites import erreurs_de_mots, invites
 SERVEUR = Path(__file__).resolve().parents[1] / "outils" / "serveur-son.sh"
 
 ENFANT = r"""
-import json, sys, time
+import json, sys, threading, time
 import copilote
 
 def attendre(condition, delai):
@@ -46,9 +46,27 @@ def dire(mot):
 attendre(lambda: "Whisper prêt" in lui.statuts and "Whisper prêt" in moi.statuts, 60)
 attendre(lambda: lui.ecoute.dernier_son > 0 and moi.ecoute.dernier_son > 0, 10)
 dire("PRET")
-sys.stdin.readline()  # the server was killed and started again
+sys.stdin.readline()  # the server was killed
+attendre(lambda: lui.ecoute.perdue() and moi.ecoute.perdue(), 3)
+dire("PERDUES")
+trous = []
+def suivre(fini):
+    while not fini.is_set():
+        if not (lui.ecoute.perdue() and moi.ecoute.perdue()):
+            trous.append(time.time())
+        time.sleep(0.1)
+fini = threading.Event()
+suivi = threading.Thread(target=suivre, args=(fini,))
+suivi.start()
+sys.stdin.readline()  # the server is about to start again
+fini.set()
+suivi.join()
+if trous:
+    raise SystemExit("une capture a paru revenue pendant la coupure")
 depuis = time.time()
 attendre(lambda: lui.ecoute.dernier_son > depuis + 1 and moi.ecoute.dernier_son > depuis + 1, 40)
+if lui.ecoute.perdue() or moi.ecoute.perdue():
+    raise SystemExit("une capture revenue est encore dite perdue")
 dire("RECONNECTE")
 attendre(lambda: lui.textes and moi.textes, 40)
 dire(json.dumps(etat(), ensure_ascii=False))
@@ -80,11 +98,17 @@ def test_le_serveur_son_tue_puis_relance(tmp_path):
     try:
         assert enfant.stdout.readline().strip() == "PRET", enfant.stderr.read()
         os.kill(int((dossier / "pulse.pid").read_text()), signal.SIGKILL)
-        time.sleep(3)
-        subprocess.run([str(SERVEUR), "stop", str(dossier)], check=True)
-        demarrer_serveur(dossier)
+        coupure = time.monotonic()
         enfant.stdin.write("\n")
         enfant.stdin.flush()
+        # Both sides are said lost within 3 s, and stay so through a 12 s outage, across the
+        # reopenings that it brings.
+        assert enfant.stdout.readline().strip() == "PERDUES", enfant.stderr.read()
+        time.sleep(max(0.0, 12 - (time.monotonic() - coupure)))
+        enfant.stdin.write("\n")
+        enfant.stdin.flush()
+        subprocess.run([str(SERVEUR), "stop", str(dossier)], check=True)
+        demarrer_serveur(dossier)
         assert enfant.stdout.readline().strip() == "RECONNECTE", enfant.stderr.read()
         (fichier, attendu), (fichier_moi, attendu_moi) = invites(2)
         subprocess.run(["paplay", str(fichier)], env=env, check=True, timeout=30)

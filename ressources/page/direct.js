@@ -18,6 +18,11 @@ const GENRES_CARTE = {
 };
 
 const ETATS_SON = { voix: "parle", son: "son entendu", silence: "silence" };
+// A side whose capture delivers nothing, until it is back.
+const PERTES = {
+  lui: ["son de l'appel perdu", "Le son joué par cet ordinateur n'arrive plus : reconnexion en cours. Ce que dit l'interlocuteur n'est pas transcrit."],
+  moi: ["micro perdu", "Le micro n'envoie plus de son : reconnexion en cours. Ce que tu dis n'est pas transcrit."],
+};
 
 // The label of an AI answer, from its title, as the application journals it.
 export function etiquette(titre) {
@@ -96,6 +101,7 @@ export function monterDirect(racine) {
   racine.append(zone, fil, transcription);
 
   const COUPEE = "Réponse interrompue : l'IA s'est arrêtée avant la fin.";
+  const perdus = { lui: false, moi: false };
   let reponseIa = null; // the AI answer that `texte` fragments go to
   let enCours = null; // the partial line of the other party
   const blocs = new Map();
@@ -298,8 +304,26 @@ export function monterDirect(racine) {
   surEvenement("note", (v) => ajouterLigne("ligne-note", "Note", v?.heure, String(v?.texte ?? "")));
 
   // ---- the two sides
+  // A lost side is said over whatever its state would be, listening on or off.
+  function montrerPerte(cote, element) {
+    const perdu = perdus[cote];
+    element.classList.toggle("cote-perdu", perdu);
+    if (perdu) {
+      element.textContent = PERTES[cote][0];
+      element.title = PERTES[cote][1];
+    } else element.removeAttribute("title");
+    return perdu;
+  }
+  surEvenement("capture_perdue", (v) => {
+    const avant = [perdus.lui, perdus.moi].join();
+    perdus.lui = Boolean(v && v.lui);
+    perdus.moi = Boolean(v && v.moi);
+    if ([perdus.lui, perdus.moi].join() === avant) return;
+    majCotes(etat());
+    majVides();
+  });
   surEvenement("son", (v) => {
-    if (!(etat() && etat().ecoute === "ecoute")) return;
+    if (perdus.lui || !(etat() && etat().ecoute === "ecoute")) return;
     const mot = v && v.etat in ETATS_SON ? v.etat : "silence";
     lui.etat.textContent = ETATS_SON[mot];
     lui.voyant.dataset.etat = mot;
@@ -341,12 +365,15 @@ export function monterDirect(racine) {
     const filVide = !fil.querySelector(".bloc, .reponse");
     const sansDocuments = Boolean(e && Array.isArray(e.documents) && e.documents.length === 0);
     videLignes.hidden = lignes.children.length > 0;
-    const dit = [Boolean(e), e && e.ia, ecoute, sansReponse, filVide, sansDocuments].join();
+    const perdu = perdus.lui || perdus.moi;
+    const dit = [Boolean(e), e && e.ia, ecoute, sansReponse, filVide, sansDocuments, perdu].join();
     if (dit === ditAvant) return;
     ditAvant = dit;
-    videLignes.textContent = ecoute
-      ? "La transcription s'affichera ici dès que quelqu'un parle."
-      : "L'écoute est arrêtée : rien n'est transcrit.";
+    videLignes.textContent = !ecoute
+      ? "L'écoute est arrêtée : rien n'est transcrit."
+      : perdu
+        ? "Le son n'arrive plus : rien n'est transcrit de ce côté tant qu'il ne revient pas."
+        : "La transcription s'affichera ici dès que quelqu'un parle.";
     if (sansReponse) {
       let texte = "Lance l'écoute au début de l'appel, ou tape une question en bas : la réponse s'affichera ici.";
       let action = null;
@@ -371,17 +398,26 @@ export function monterDirect(racine) {
     } else videFil.remove();
   }
 
-  surEtat((e) => {
-    lui.nom.textContent = libelleLui();
-    const ecoute = e.ecoute === "ecoute";
-    const micro = e.reglages && e.reglages.micro !== false;
-    moi.etat.textContent = !ecoute ? "pas d'écoute" : micro ? "micro actif" : "micro coupé";
-    moi.etat.dataset.etat = !ecoute ? "arret" : micro ? "actif" : "coupe";
-    if (!ecoute || !lui.voyant.dataset.etat) {
-      lui.etat.textContent = ecoute ? ETATS_SON.silence : "pas d'écoute";
+  function majCotes(e) {
+    const ecoute = Boolean(e && e.ecoute === "ecoute");
+    const micro = Boolean(e && e.reglages && e.reglages.micro !== false);
+    if (!montrerPerte("moi", moi.etat)) {
+      moi.etat.textContent = !e ? "…" : !ecoute ? "pas d'écoute" : micro ? "micro actif" : "micro coupé";
+      moi.etat.dataset.etat = !ecoute ? "arret" : micro ? "actif" : "coupe";
+    }
+    if (montrerPerte("lui", lui.etat)) {
+      lui.voyant.dataset.etat = "perdu";
+      lui.voyant.style.opacity = "1";
+    } else if (!ecoute || !lui.voyant.dataset.etat || lui.voyant.dataset.etat === "perdu") {
+      lui.etat.textContent = !e ? "…" : ecoute ? ETATS_SON.silence : "pas d'écoute";
       lui.voyant.dataset.etat = ecoute ? "silence" : "";
       lui.voyant.style.opacity = "0.35";
     }
+  }
+
+  surEtat((e) => {
+    lui.nom.textContent = libelleLui();
+    majCotes(e);
     for (const l of lignes.querySelectorAll(".ligne-lui .ligne-qui")) l.textContent = libelleLui();
     majVides();
   });

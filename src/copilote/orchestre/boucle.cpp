@@ -85,6 +85,7 @@ class Traitement {
       case Evenement::son:
       case Evenement::veille_auto:
       case Evenement::silence_lui:
+      case Evenement::capture_perdue:
       case Evenement::ecoute:
       case Evenement::recette:
       case Evenement::note:

@@ -27,6 +27,7 @@
 #include "copilote/orchestre/etat_ecoute.hpp"
 #include "copilote/orchestre/evenements.hpp"
 #include "copilote/orchestre/reglages.hpp"
+#include "copilote/orchestre/veille_son.hpp"
 #include "copilote/parole/ecoute.hpp"
 #include "copilote/parole/transcription.hpp"
 #include "copilote/rapprocheur/rapprocheur.hpp"
@@ -199,6 +200,7 @@ class Divuzeda {
   std::unique_ptr<parole::Ecoute> micro_;
   std::vector<socle::Fil> fils_;  ///< the watchers, the loop and the recipes
   Minuteur minuteur_;             ///< the end-of-turn checks
+  AvisCaptures avis_captures_;    ///< the sound watcher's own
 
   // construction, start-up, listening, sound watcher
   bool stats_permises_ = false;

@@ -12,7 +12,7 @@ struct Ligne {
 };
 
 // In the enumeration's order, which `ligne` relies on.
-constexpr std::array<Ligne, 23> EVENEMENTS{{
+constexpr std::array<Ligne, 24> EVENEMENTS{{
     {Evenement::client, "client", Chemin::file},
     {Evenement::moi, "moi", Chemin::file},
     {Evenement::partiel, "partiel", Chemin::file},
@@ -31,6 +31,7 @@ constexpr std::array<Ligne, 23> EVENEMENTS{{
     {Evenement::son, "son", Chemin::file},
     {Evenement::veille_auto, "veille_auto", Chemin::file},
     {Evenement::silence_lui, "silence_lui", Chemin::file},
+    {Evenement::capture_perdue, "capture_perdue", Chemin::file},
     {Evenement::ecoute, "ecoute", Chemin::file},
     {Evenement::recette, "recette", Chemin::file},
     {Evenement::note, "note", Chemin::file},

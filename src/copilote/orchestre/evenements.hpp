@@ -35,6 +35,7 @@ enum class Evenement {
   son,
   veille_auto,
   silence_lui,
+  capture_perdue,
   ecoute,
   recette,
   note,

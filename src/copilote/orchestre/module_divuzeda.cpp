@@ -70,6 +70,9 @@ void lier_capture(ClasseDivuzeda& classe) {
           "en_voix", [](const Ecoute& e) { return e.en_voix.load(); },
           [](Ecoute& e, bool v) { e.en_voix = v; })
       .def_prop_rw(
+          "mise_en_route", [](const Ecoute& e) { return e.mise_en_route.load(); },
+          [](Ecoute& e, double v) { e.mise_en_route = v; })
+      .def_prop_rw(
           "micro_voulu", [](const Ecoute& e) { return e.micro_voulu(); },
           [](Ecoute& e, std::optional<std::string> nom) { e.micro_voulu(nom); }, nb::arg().none())
       .def("vider", &Ecoute::vider, SansGil())

@@ -21,6 +21,7 @@ constexpr double PLANCHER = 1e-6;
 constexpr double DECIBELS_MIN = -60.0;
 constexpr double ETENDUE = 45.0;  ///< decibels from the meter's bottom to its top
 constexpr std::int64_t MOTS_POUR_ALERTE = 15;
+constexpr double RAPPEL_CAPTURES = 1.0;  ///< seconds
 
 }  // namespace
 
@@ -35,6 +36,14 @@ socle::Json mesure_du_son(const SonCapte& son, double maintenant) {
     niveau = socle::arrondi(std::clamp((decibels - DECIBELS_MIN) / ETENDUE, 0.0, 1.0), 2);
   }
   return {{"etat", etat}, {"niveau", std::move(niveau)}};
+}
+
+std::optional<socle::Json> AvisCaptures::a_dire(bool lui, bool moi, double maintenant) {
+  const std::pair etat{lui, moi};
+  if (dit_ == etat && maintenant - quand_ < RAPPEL_CAPTURES) return std::nullopt;
+  dit_ = etat;
+  quand_ = maintenant;
+  return socle::Json{{"lui", lui}, {"moi", moi}};
 }
 
 void Divuzeda::surveiller_son(std::stop_token arret) {
@@ -59,8 +68,12 @@ void Divuzeda::surveiller_son_une_fois() {
     vers_js_plus_tard(Evenement::silence_lui, std::string(connaissance_.actuel()->mode->le));
   }
   const parole::Ecoute& e = *ecoute_;
-  evenements_.mettre(Evenement::son, mesure_du_son({e.niveau, e.dernier_son, e.en_voix},
-                                                   socle::Horloge::secondes()));
+  const double maintenant = socle::Horloge::secondes();
+  evenements_.mettre(Evenement::son,
+                     mesure_du_son({e.niveau, e.dernier_son, e.en_voix}, maintenant));
+  if (auto perdues =
+          avis_captures_.a_dire(e.perdue(maintenant), micro_->perdue(maintenant), maintenant))
+    evenements_.mettre(Evenement::capture_perdue, std::move(*perdues));
 }
 
 }  // namespace copilote

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include "socle/json.hpp"
 
 namespace copilote {
@@ -15,5 +18,17 @@ struct SonCapte {
 /// The page's level meter: {"etat": "voix", "son" or "silence", "niveau": 0 to 1 with two
 /// decimals, or the integer 0 when no block came in the last half second}.
 socle::Json mesure_du_son(const SonCapte& son, double maintenant);
+
+/// Which side's capture is lost, {"lui": bool, "moi": bool}, told when it changes and again
+/// every second, so that a page that missed one still learns it. For the watcher's thread.
+class AvisCaptures {
+ public:
+  /// The value to send now, or none.
+  std::optional<socle::Json> a_dire(bool lui, bool moi, double maintenant);
+
+ private:
+  std::optional<std::pair<bool, bool>> dit_;
+  double quand_ = 0.0;
+};
 
 }  // namespace copilote

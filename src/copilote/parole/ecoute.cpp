@@ -22,6 +22,9 @@ using namespace std::chrono_literals;
 constexpr auto VERIFICATION = 5s;
 constexpr auto FIN_DE_LECTURE = 500ms;  // what a reader is given to end on its own
 constexpr double GEL = 10.0;  // seconds without a block after which the device is reopened
+// Seconds without a block after which the side is said lost: twenty blocks missed, well before
+// the reopening, so that the user knows within 3 s.
+constexpr double PERTE = 2.0;
 constexpr std::size_t BLOCS_AVANT = static_cast<std::size_t>(0.3 / BLOC);
 constexpr std::size_t BLOCS_PARTIEL = static_cast<std::size_t>(PARTIEL_DUREE / BLOC);
 constexpr std::string_view RECONNEXION = "Son coupé : reconnexion à la sortie audio…";
@@ -56,6 +59,7 @@ Ecoute::~Ecoute() {
 void Ecoute::demarrer() {
   std::lock_guard garde(verrou_noms_);
   if (gardien_.en_cours() || arretee_) return;
+  mise_en_route = socle::Horloge::secondes();
   veilleur_ = socle::Fil("veille de l'écoute", [this](std::stop_token arret) {
     while (socle::Horloge::dormir(attente_du_veilleur(), arret)) surveiller_une_fois();
   });
@@ -192,6 +196,11 @@ void Ecoute::garder_une_fois() {
     if (sur_statut_) sur_statut_(std::string(RECONNEXION));
     ouvrir();
   }
+}
+
+bool Ecoute::perdue(double maintenant) const {
+  const double depuis = mise_en_route;
+  return depuis > 0 && maintenant - std::max(dernier_son.load(), depuis) > PERTE;
 }
 
 void Ecoute::ajouter(const std::vector<float>& bloc) {

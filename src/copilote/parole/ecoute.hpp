@@ -74,6 +74,10 @@ class Ecoute {
   std::atomic<double> derniere_voix{0.0};
   std::atomic<std::int64_t> generation{0};
   std::atomic<double> ouverture{0.0};
+  /// When `demarrer` was called; 0.0 before.
+  std::atomic<double> mise_en_route{0.0};
+  /// Started, and no block for more than 2 s since then: the sound of this side is lost.
+  bool perdue(double maintenant) const;
   std::optional<std::string> sortie() const;
   std::optional<std::string> micro_voulu() const;
   void micro_voulu(const std::optional<std::string>& nom);

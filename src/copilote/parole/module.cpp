@@ -421,6 +421,8 @@ void enregistrer_ecoute(nb::module_& module) {
   classe.def_prop_ro("derniere_voix", [](const EcoutePython& e) { return e.derniere_voix.load(); });
   classe.def_prop_ro("generation", [](const EcoutePython& e) { return e.generation.load(); });
   classe.def_prop_ro("ouverture", [](const EcoutePython& e) { return e.ouverture.load(); });
+  classe.def_prop_ro("mise_en_route", [](const EcoutePython& e) { return e.mise_en_route.load(); });
+  classe.def("perdue", [](const EcoutePython& e) { return e.perdue(socle::Horloge::secondes()); });
   classe.def_prop_ro("sortie", [](const EcoutePython& e) { return e.sortie(); });
   classe.def_prop_rw(
       "micro_voulu", [](const EcoutePython& e) { return e.micro_voulu(); },
