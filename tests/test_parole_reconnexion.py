@@ -13,6 +13,7 @@ import time
 from pathlib import Path
 
 from doubles.invites import erreurs_de_mots, invites
+from doubles.lanceur import Application
 
 SERVEUR = Path(__file__).resolve().parents[1] / "outils" / "serveur-son.sh"
 
@@ -127,3 +128,30 @@ def test_le_serveur_son_tue_puis_relance(tmp_path):
     textes_lui, textes_moi = etat["textes"]
     assert erreurs_de_mots(attendu, " ".join(textes_lui)) <= 0.5, (textes_lui, attendu)
     assert erreurs_de_mots(attendu_moi, " ".join(textes_moi)) <= 0.5, (textes_moi, attendu_moi)
+
+
+PERDUS = "[...document.querySelectorAll('.cote-perdu')].map((e) => e.textContent).join(' / ')"
+
+
+def test_la_fenetre_dit_les_cotes_perdus_pendant_la_coupure(tmp_path):
+    dossier = tmp_path / "son"
+    env = demarrer_serveur(dossier)
+    try:
+        with Application(tmp_path / "appli", environnement=env) as appli:
+            appli.pret()
+            time.sleep(3)  # both captures run and deliver
+            assert appli.js(PERDUS) == ""
+            os.kill(int((dossier / "pulse.pid").read_text()), signal.SIGKILL)
+            coupure = time.monotonic()
+            dits = appli.attendre(PERDUS, delai=3)
+            assert time.monotonic() - coupure < 3.2
+            assert dits == "son de l'appel perdu / micro perdu"
+            time.sleep(max(0.0, 12 - (time.monotonic() - coupure)))
+            assert appli.js(PERDUS) == dits
+            subprocess.run([str(SERVEUR), "stop", str(dossier)], check=True)
+            demarrer_serveur(dossier)
+            appli.attendre(f"{PERDUS} === ''", delai=40)
+            appli.fermer()
+            assert appli.fin() == 0
+    finally:
+        subprocess.run([str(SERVEUR), "stop", str(dossier)], check=False)
