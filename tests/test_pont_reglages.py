@@ -33,6 +33,51 @@ def test_reglage_garde_toute_cle_et_ecrit_le_fichier_entier(pont):
         relu.arreter()
 
 
+def _imbrique(profondeur):
+    valeur = []
+    for _ in range(profondeur):
+        valeur = [valeur]
+    return valeur
+
+
+def _cycle():
+    cycle = {}
+    cycle["a"] = [cycle]
+    return cycle
+
+
+@pytest.mark.parametrize(
+    "valeur, refus",
+    [
+        (_imbrique(300_000), "imbriquée trop profondément"),
+        (_cycle(), "imbriquée trop profondément"),
+        ({"a": {1j: 1}}, "une clé JSON"),
+        ([1, object()], "de type object ne s'écrit pas en JSON"),
+        (2**2000, "nombre trop grand"),
+    ],
+)  # fmt: skip
+def test_reglage_inconvertible_refuse_en_francais(pont, valeur, refus):
+    api = pont()
+    api.reglage("theme", "sombre")
+    avant = fichier()
+    with pytest.raises((TypeError, ValueError), match=refus):
+        api.reglage("de_la_page", valeur)
+    assert fichier() == avant and "de_la_page" not in api._c.reglages
+    # As deep as the settings reader reads, it is kept.
+    api.reglage("de_la_page", _imbrique(999))
+    assert json.loads(fichier())["de_la_page"] == _imbrique(999)
+
+
+@pytest.mark.parametrize(
+    "methode, arguments",
+    [("etat", [1]), ("reglage", ["theme"]), ("changer_mode", [3]), ("document", ["1"])],
+)
+def test_arguments_inattendus_refuses_en_francais(pont, methode, arguments):
+    api = pont()
+    with pytest.raises(TypeError, match="^la page a transmis des valeurs que cette action"):
+        getattr(api, methode)(*arguments)
+
+
 def test_epingle_s_applique_a_la_fenetre(pont):
     api = pont()
     fenetre = api._c.fenetre

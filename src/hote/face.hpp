@@ -130,8 +130,12 @@ inline nb::object vers_python(const socle::Json& valeur) {
   }
 }
 
-/// Any value that `json.dumps` accepts; throws TypeError for others.
-inline socle::Json depuis_python(nb::handle valeur) {
+/// Any value that `json.dumps` accepts, nested no deeper than the settings reader reads (a
+/// cycle included), else ErreurJson; TypeError for a value of another type.
+inline socle::Json depuis_python(nb::handle valeur, int profondeur = 0) {
+  if (profondeur > socle::PROFONDEUR_JSON_MAX)
+    throw socle::ErreurJson("valeur imbriquée trop profondément (plus de " +
+                            std::to_string(socle::PROFONDEUR_JSON_MAX) + " niveaux)");
   if (valeur.is_none()) return nullptr;
   if (PyBool_Check(valeur.ptr())) return valeur.ptr() == Py_True;
   if (PyLong_Check(valeur.ptr())) {
@@ -146,7 +150,10 @@ inline socle::Json depuis_python(nb::handle valeur) {
     }
     // Beyond 64 bits the nearest double is what a JSON value can hold here.
     const double flottant = PyLong_AsDouble(valeur.ptr());
-    if (flottant == -1.0 && PyErr_Occurred()) throw nb::python_error();
+    if (flottant == -1.0 && PyErr_Occurred()) {
+      PyErr_Clear();
+      throw socle::ErreurJson("nombre trop grand pour une valeur JSON");
+    }
     return flottant;
   }
   if (PyFloat_Check(valeur.ptr())) return PyFloat_AsDouble(valeur.ptr());
@@ -164,18 +171,19 @@ inline socle::Json depuis_python(nb::handle valeur) {
       else if (PyLong_Check(cle.ptr()) || PyFloat_Check(cle.ptr()))
         texte_cle = nb::cast<std::string>(nb::repr(cle));
       else
-        throw nb::type_error("keys must be str, int, float, bool or None");
-      objet[texte_cle] = depuis_python(element);
+        throw nb::type_error("une clé JSON est un texte, un nombre, un booléen ou null");
+      objet[texte_cle] = depuis_python(element, profondeur + 1);
     }
     return objet;
   }
   if (PyList_Check(valeur.ptr()) || PyTuple_Check(valeur.ptr())) {
     socle::Json liste = socle::Json::array();
-    for (nb::handle element : valeur) liste.push_back(depuis_python(element));
+    for (nb::handle element : valeur) liste.push_back(depuis_python(element, profondeur + 1));
     return liste;
   }
-  throw nb::type_error(("Object of type " + nb::cast<std::string>(nb::type_name(valeur.type())) +
-                        " is not JSON serializable")
+  throw nb::type_error(("une valeur de type " +
+                        nb::cast<std::string>(nb::type_name(valeur.type())) +
+                        " ne s'écrit pas en JSON")
                            .c_str());
 }
 

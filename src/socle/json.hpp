@@ -15,8 +15,8 @@ struct ErreurJson : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// The deepest nesting that `lire_json` reads: a value within more arrays and objects than this
-/// is an error.
+/// The deepest nesting that `lire_json` reads, and that a value converted from the interpreter may
+/// have: a value within more arrays and objects than this is an error.
 inline constexpr int PROFONDEUR_JSON_MAX = 1000;
 
 /// Reads one JSON value as the interpreter's `json.loads` does: NaN, Infinity and -Infinity are

@@ -45,6 +45,10 @@ constexpr const char* PUBLIQUES[] = {
     "terminer",
 };
 
+/// What a page method says when the page calls it with arguments of the wrong type or number.
+constexpr const char* ARGUMENTS_INUTILISABLES =
+    "la page a transmis des valeurs que cette action ne sait pas recevoir";
+
 }  // namespace
 
 void enregistrer_pont(nb::module_& module) {
@@ -57,7 +61,14 @@ void enregistrer_pont(nb::module_& module) {
   lier_api_saisie(classe);
   lier_api_connexion(classe);
   nb::list noms;
-  for (const char* nom : PUBLIQUES) noms.append(nom);
+  for (const char* nom : PUBLIQUES) {
+    // Tried after the method's own form: any other call ends here, and not in the binding
+    // library's own English account of the forms it knows.
+    classe.def(nom, [](Api&, nb::args, nb::kwargs) -> nb::object {
+      throw nb::type_error(ARGUMENTS_INUTILISABLES);
+    });
+    noms.append(nom);
+  }
   classe.attr("PUBLIQUES") = nb::tuple(noms);
 }
 
