@@ -2,8 +2,9 @@
 
 Each call runs in a child process (this file, run as a program) on an orchestrator of the data
 folder, with a recording window whose file dialogs are cancelled, a browser that only writes
-down what it is asked to open, and engines that reach nothing but a closed local port. A crash
-or a hang of a call fails that call's test, and a new child takes the next calls.
+down what it is asked to open, a scripted embedder, an Anthropic service on the loopback that
+refuses every key, and compatible services at a closed local port. A crash or a hang of a call
+fails that call's test, and a new child takes the next calls.
 """
 
 from __future__ import annotations
@@ -88,13 +89,27 @@ PLAUSIBLES = {
     "terminer": [],
 }
 
+# Further argument forms, and what runs after each call of a method to show what it left.
+AUTRES_FORMES = {"reglage": [["dossiers", {}]]}
+SUITES = {"reglage-dossiers": [("changer_mode", ["entretien"]), ("changer_mode", ["commercial"])]}
+
 # Faults that are being mended elsewhere; each of these cases turns green with its mend.
 CITE_LA_BIBLIOTHEQUE = (
     "le test d'un service compatible cite en anglais l'erreur de la bibliothèque HTTP "
     "(« [Errno 111] Connection refused », « URL too long », « Invalid non-printable ASCII »)"
 )
 TEXTES = ["blancs", "chemin_absolu", "chemin_relatif", "nul", "surrogat_seul", "texte_enorme"]
+DOSSIERS_DEHORS = (
+    "reglage accepte pour « dossiers » un dossier hors du dossier de données, que le changement "
+    "de mode crée et remplit"
+)
+CLE_ENORME = (
+    "une clé de plus de 1 000 caractères part au service, dont la page d'erreur HTML est citée"
+)
 ATTENDUS = {
+    ("reglage-dossiers", 1, "dossiers_dehors"): DOSSIERS_DEHORS,
+    ("cle_api", 0, "texte_enorme"): CLE_ENORME,
+} | {
     ("configurer_compatible", position, nom): CITE_LA_BIBLIOTHEQUE
     for position, noms in [
         (0, [*TEXTES, "racine", "texte_vide"]),
@@ -126,16 +141,29 @@ def _cycle():
     return liste
 
 
+def formes(methode):
+    return [PLAUSIBLES[methode], *AUTRES_FORMES.get(methode, [])]
+
+
+def nom_de_forme(methode, numero):
+    """The method's name, followed for a further form by its first argument."""
+    return f"{methode}-{formes(methode)[numero][0]}" if numero else methode
+
+
 def cas():
-    for methode, plausibles in PLAUSIBLES.items():
-        for position in range(max(len(plausibles), 1)):
-            for nom in VALEURS:
-                raison = ATTENDUS.get((methode, position, nom))
-                marques = [pytest.mark.xfail(strict=True, reason=raison)] if raison else []
-                identifiant = f"{methode}-{position}-{nom}"
-                yield pytest.param(methode, position, nom, id=identifiant, marks=marques)
-        yield pytest.param(methode, -1, "", id=f"{methode}-un_de_moins")
-        yield pytest.param(methode, -2, "", id=f"{methode}-un_de_trop")
+    for methode in PLAUSIBLES:
+        for numero, forme in enumerate(formes(methode)):
+            nom_forme = nom_de_forme(methode, numero)
+            for position in range(max(len(forme), 1)):
+                for nom in VALEURS:
+                    raison = ATTENDUS.get((nom_forme, position, nom))
+                    marques = [pytest.mark.xfail(strict=True, reason=raison)] if raison else []
+                    identifiant = f"{nom_forme}-{position}-{nom}"
+                    yield pytest.param(
+                        methode, numero, position, nom, id=identifiant, marks=marques
+                    )
+        yield pytest.param(methode, 0, -1, "", id=f"{methode}-un_de_moins")
+        yield pytest.param(methode, 0, -2, "", id=f"{methode}-un_de_trop")
 
 
 # --- The parent: one child at a time, a new one after a crash or a hang -----------------------
@@ -161,10 +189,10 @@ class Enfant:
         ligne = self.processus.stdout.readline() if pret else ""
         return json.loads(ligne) if ligne else None
 
-    def appeler(self, methode, position, valeur):
+    def appeler(self, methode, forme, position, valeur):
         if self.processus is None or self.processus.poll() is not None:
             self._lancer()
-        self.processus.stdin.write(json.dumps([methode, position, valeur]) + "\n")
+        self.processus.stdin.write(json.dumps([methode, forme, position, valeur]) + "\n")
         self.processus.stdin.flush()
         reponse = self._lire(DELAI + 5)
         if reponse is None or "bloque" in reponse:
@@ -187,12 +215,18 @@ class Enfant:
 
 @pytest.fixture(scope="module")
 def enfant(tmp_path_factory):
+    # Imported here: the child doubles the embedder before the application is imported.
+    from doubles.direct import vider_vecteurs
+    from doubles.orchestre import vider_donnees
+
     monde = tmp_path_factory.mktemp("hostile")
     (monde / "ici" / "sous").mkdir(parents=True)
     (monde / "dehors").mkdir()
     e = Enfant(monde)
     yield e
     e.fermer()
+    vider_vecteurs()
+    vider_donnees()
 
 
 def test_la_table_tient_toutes_les_methodes_de_la_page():
@@ -201,9 +235,9 @@ def test_la_table_tient_toutes_les_methodes_de_la_page():
     assert tuple(PLAUSIBLES) == copilote.Api.PUBLIQUES
 
 
-@pytest.mark.parametrize("methode, position, valeur", list(cas()))
-def test_appel_hostile(enfant, methode, position, valeur):
-    r = enfant.appeler(methode, position, valeur)
+@pytest.mark.parametrize("methode, forme, position, valeur", list(cas()))
+def test_appel_hostile(enfant, methode, forme, position, valeur):
+    r = enfant.appeler(methode, forme, position, valeur)
     textes = r["textes"] + ([r["erreur"]] if r["erreur"] else [])
     provoquees = {m for m in r["provoquees"] if len(m) >= 10 and " " in m.strip()}
     assert [(m, t) for m in provoquees for t in textes if m in t] == []
@@ -239,8 +273,8 @@ def _fichiers(racines, exclus):
     return vus
 
 
-def _arguments(methode, position, nom, dehors):
-    args = list(PLAUSIBLES[methode])
+def _arguments(methode, forme, position, nom, dehors):
+    args = list(formes(methode)[forme])
     if position == -2:
         return [*args, "de trop"]
     if position == -1:
@@ -253,7 +287,6 @@ def _arguments(methode, position, nom, dehors):
 
 
 def _servir(monde: Path):
-    sys.path.insert(0, str(Path(__file__).parent))
     dehors = monde / "dehors"
     ouvreur = monde / "ouvreur"
     ouvreur.mkdir(exist_ok=True)
@@ -261,18 +294,21 @@ def _servir(monde: Path):
     (ouvreur / "xdg-open").chmod(0o755)
     os.environ["PATH"] = f"{ouvreur}{os.pathsep}{os.environ['PATH']}"
 
+    from doubles.pair_ia import PairIA, erreur_anthropic
+    from doubles.plongeur import Plongeur
+
+    sys.modules["fastembed"] = Plongeur({}).module
     import copilote
     import moteurs
     from doubles.fenetre import FenetreEnregistreuse
     from doubles.orchestre import arguments, vider_donnees, vider_la_file
 
-    moteurs._adresse_api("http://127.0.0.1:9")
-    donnees = str(copilote.DONNEES)
-    racines = [
-        os.environ[v] for v in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME") if v in os.environ
-    ]
-    racines.append(str(monde))
-    exclus = {donnees, str(ouvreur)}
+    service = PairIA(defaut=erreur_anthropic(401, "invalid x-api-key", "authentication_error"))
+    moteurs._adresse_api(service.url)
+    # The test world's folders, the data folder and what others keep changing left out.
+    donnees = copilote.DONNEES
+    racines = [str(donnees.parent), str(monde)]
+    exclus = {str(donnees), str(ouvreur), os.environ["TMPDIR"], os.environ["XDG_RUNTIME_DIR"]}
 
     provoquees = []
 
@@ -287,7 +323,7 @@ def _servir(monde: Path):
     precedente, d, api = None, None, None
     print(json.dumps({"pret": True}), flush=True)
     for ligne in sys.stdin:
-        methode, position, nom = json.loads(ligne)
+        methode, forme, position, nom = json.loads(ligne)
         if methode != precedente:
             if d is not None:
                 d.arreter()
@@ -296,7 +332,8 @@ def _servir(monde: Path):
             d.fenetre = FenetreEnregistreuse()
             api = copilote.Api(d)
             precedente = methode
-        args = _arguments(methode, position, nom, dehors)
+        args = _arguments(methode, forme, position, nom, dehors)
+        suite = SUITES.get(nom_de_forme(methode, forme), [])
         avant = _fichiers(racines, exclus)
         del provoquees[:]
         fin = {}
@@ -309,6 +346,11 @@ def _servir(monde: Path):
                     fin["retour"] = getattr(api, methode)(*args)
             except Exception as e:
                 fin["erreur"] = str(e)[:2000]
+            for suivante, arguments_suivants in suite:
+                try:
+                    fin[suivante] = getattr(api, suivante)(*arguments_suivants)
+                except Exception as e:
+                    fin["erreur"] = fin.get("erreur") or str(e)[:2000]
 
         sys.monitoring.set_events(outil, sys.monitoring.events.RAISE)
         debut = time.monotonic()
@@ -320,7 +362,7 @@ def _servir(monde: Path):
         if fil.is_alive():
             print(json.dumps({"bloque": duree}), flush=True)
             os._exit(3)
-        textes = _textes(fin.get("retour"), [])
+        textes = _textes([fin.get("retour"), *(fin.get(s) for s, _ in suite)], [])
         for _, valeur in vider_la_file(d):
             _textes(valeur, textes)
         for _, valeur in d.fenetre.evenements:
@@ -336,6 +378,7 @@ def _servir(monde: Path):
         print(json.dumps(reponse), flush=True)
     if d is not None:
         d.arreter()
+    service.fermer()
 
 
 if __name__ == "__main__":

@@ -22,22 +22,23 @@ from doubles.pair_ia import PairIA, chat_sse
 from doubles.plongeur import Plongeur
 
 
+def vider_vecteurs():
+    """Drops the cached card and pack vectors, which a scripted embedder computed."""
+    if copilote.CACHE.exists():
+        for f in copilote.CACHE.iterdir():
+            if f.name == "fiches.json" or f.name.startswith("types-"):
+                f.unlink()
+
+
 @pytest.fixture
 def plongeur(monkeypatch):
     """The embedder, its vectors to fill before the matcher is built; the cached card and pack
-    vectors are dropped before and after, since they were computed from scripted vectors."""
-
-    def vider():
-        if copilote.CACHE.exists():
-            for f in copilote.CACHE.iterdir():
-                if f.name == "fiches.json" or f.name.startswith("types-"):
-                    f.unlink()
-
-    vider()
+    vectors are dropped before and after."""
+    vider_vecteurs()
     plongeur = Plongeur({})
     monkeypatch.setitem(sys.modules, "fastembed", plongeur.module)
     yield plongeur
-    vider()
+    vider_vecteurs()
 
 
 def rapprocheur(dossier, mode):
