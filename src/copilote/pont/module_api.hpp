@@ -1,8 +1,8 @@
 #pragma once
 
 // The Python class `Api`: one binding function per subject, each in its own face file. A page
-// argument of a type that a method cannot use fails the call in the conversion, before the
-// method runs.
+// argument of a type that a method cannot use, or a call with too few or too many, fails before
+// the method runs, with one French sentence for every page method.
 #include "copilote/pont/api.hpp"
 #include "hote/face.hpp"
 
