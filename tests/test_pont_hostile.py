@@ -93,33 +93,6 @@ PLAUSIBLES = {
 AUTRES_FORMES = {"reglage": [["dossiers", {}]]}
 SUITES = {"reglage-dossiers": [("changer_mode", ["entretien"]), ("changer_mode", ["commercial"])]}
 
-# Faults that are being mended elsewhere; each of these cases turns green with its mend.
-CITE_LA_BIBLIOTHEQUE = (
-    "le test d'un service compatible cite en anglais l'erreur de la bibliothèque HTTP "
-    "(« [Errno 111] Connection refused », « URL too long », « Invalid non-printable ASCII »)"
-)
-TEXTES = ["blancs", "chemin_absolu", "chemin_relatif", "nul", "surrogat_seul", "texte_enorme"]
-DOSSIERS_DEHORS = (
-    "reglage accepte pour « dossiers » un dossier hors du dossier de données, que le changement "
-    "de mode crée et remplit"
-)
-CLE_ENORME = (
-    "une clé de plus de 1 000 caractères part au service, dont la page d'erreur HTML est citée"
-)
-ATTENDUS = {
-    ("reglage-dossiers", 1, "dossiers_dehors"): DOSSIERS_DEHORS,
-    ("cle_api", 0, "texte_enorme"): CLE_ENORME,
-} | {
-    ("configurer_compatible", position, nom): CITE_LA_BIBLIOTHEQUE
-    for position, noms in [
-        (0, [*TEXTES, "racine", "texte_vide"]),
-        (1, TEXTES),
-        (2, [*TEXTES, "racine", "texte_vide"]),
-        (3, [*TEXTES, "racine"]),
-    ]
-    for nom in noms
-}
-
 # Words of English sentences, which no message of ours holds.
 ANGLAIS = re.compile(
     r"\b(the|is|are|must|not|object|invalid|expected|cannot|unsupported|incompatible|"
@@ -156,12 +129,8 @@ def cas():
             nom_forme = nom_de_forme(methode, numero)
             for position in range(max(len(forme), 1)):
                 for nom in VALEURS:
-                    raison = ATTENDUS.get((nom_forme, position, nom))
-                    marques = [pytest.mark.xfail(strict=True, reason=raison)] if raison else []
                     identifiant = f"{nom_forme}-{position}-{nom}"
-                    yield pytest.param(
-                        methode, numero, position, nom, id=identifiant, marks=marques
-                    )
+                    yield pytest.param(methode, numero, position, nom, id=identifiant)
         yield pytest.param(methode, 0, -1, "", id=f"{methode}-un_de_moins")
         yield pytest.param(methode, 0, -2, "", id=f"{methode}-un_de_trop")
 

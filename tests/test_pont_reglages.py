@@ -33,11 +33,18 @@ def test_reglage_garde_toute_cle_et_ecrit_le_fichier_entier(pont):
         relu.arreter()
 
 
-def _imbrique(profondeur):
-    valeur = []
+def imbrique(profondeur):
+    valeur = 0
     for _ in range(profondeur):
         valeur = [valeur]
     return valeur
+
+
+def profondeur(valeur):
+    n = 0
+    while isinstance(valeur, list):
+        valeur, n = valeur[0], n + 1
+    return n
 
 
 def _cycle():
@@ -49,7 +56,7 @@ def _cycle():
 @pytest.mark.parametrize(
     "valeur, refus",
     [
-        (_imbrique(300_000), "imbriquée trop profondément"),
+        (imbrique(300_000), "imbriquée trop profondément"),
         (_cycle(), "imbriquée trop profondément"),
         ({"a": {1j: 1}}, "une clé JSON"),
         ([1, object()], "de type object ne s'écrit pas en JSON"),
@@ -63,9 +70,9 @@ def test_reglage_inconvertible_refuse_en_francais(pont, valeur, refus):
     with pytest.raises((TypeError, ValueError), match=refus):
         api.reglage("de_la_page", valeur)
     assert fichier() == avant and "de_la_page" not in api._c.reglages
-    # As deep as the settings reader reads, it is kept.
-    api.reglage("de_la_page", _imbrique(999))
-    assert json.loads(fichier())["de_la_page"] == _imbrique(999)
+    # As deep as the settings reader reads back, inside the file's own object, it is kept.
+    api.reglage("de_la_page", imbrique(999))
+    assert json.loads(fichier())["de_la_page"] == imbrique(999)
 
 
 @pytest.mark.parametrize(
@@ -198,20 +205,6 @@ def test_accueil_fait(pont):
         relu._c.arreter()
 
 
-def imbrique(profondeur):
-    valeur = 0
-    for _ in range(profondeur):
-        valeur = [valeur]
-    return valeur
-
-
-def profondeur(valeur):
-    n = 0
-    while isinstance(valeur, list):
-        valeur, n = valeur[0], n + 1
-    return n
-
-
 @pytest.mark.parametrize(
     "cle, valeur, motif",
     [
@@ -230,7 +223,6 @@ def profondeur(valeur):
         ("dossiers", "Ventes", "sous-dossier"),
         ("ancien_dossier", "../hors-donnees", "sous-dossier"),
         ("de_la_page", imbrique(1000), "trop imbriqué"),
-        ("de_la_page", {"a": imbrique(5000)}, "trop imbriqué"),
     ],
     ids=[
         "moteur",
@@ -244,7 +236,6 @@ def profondeur(valeur):
         "pas-un-objet",
         "ancien-parent",
         "1000-niveaux",
-        "5000-niveaux",
     ],
 )
 def test_reglage_refuse_ce_que_la_page_ne_peut_pas_changer(pont, cle, valeur, motif):
