@@ -195,6 +195,16 @@ void quitter(const Objet& gestionnaire) {
       PyObject_CallMethod(gestionnaire.pointeur(), "__exit__", "OOO", Py_None, Py_None, Py_None));
 }
 
+// The package's default time-outs with `lecture` as the longest wait for a byte.
+Objet delais(const Objet& module, std::chrono::seconds lecture) {
+  Objet defaut = attribut(module.pointeur(), "DEFAULT_TIMEOUT");
+  Objet options = verifie(PyDict_New());
+  for (const char* phase : {"connect", "write", "pool"})
+    poser(options, phase, attribut(defaut.pointeur(), phase));
+  poser(options, "read", verifie(PyFloat_FromDouble(static_cast<double>(lecture.count()))));
+  return appeler(attribut(module.pointeur(), "Timeout"), options);
+}
+
 }  // namespace
 
 void charger() {
@@ -232,7 +242,8 @@ int statut_echec(const ErreurPython& erreur) {
   return static_cast<int>(valeur);
 }
 
-Client::Client(const std::string& cle, const std::string& adresse)
+Client::Client(const std::string& cle, const std::string& adresse,
+               std::optional<std::chrono::seconds> silence_max)
     : etat_(std::make_shared<Etat>()) {
   AvecGil gil;
   Objet module = importer("anthropic");
@@ -261,6 +272,7 @@ Client::Client(const std::string& cle, const std::string& adresse)
   poser(options, "http_client", http);
   poser(options, "open_telemetry", Objet::emprunter(Py_False));
   poser(options, "middleware", gardes);
+  if (silence_max) poser(options, "timeout", delais(module, *silence_max));
   etat_->client = appeler(attribut(module.pointeur(), "Anthropic"), options);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,9 +84,14 @@ class FluxMessages;
 /// elsewhere. One call at a time; another thread may cut the call under way (`couper`), which
 /// then fails with ErreurCoupure and is not retried. Other failures: ErreurPython with the
 /// package's exception.
+///
+/// With `silence_max`, a response that brings nothing for that long, before its head or between
+/// two pieces of its body, fails as a connection failure; without it the package's own
+/// time-outs hold.
 class Client {
  public:
-  Client(const std::string& cle, const std::string& adresse);
+  Client(const std::string& cle, const std::string& adresse,
+         std::optional<std::chrono::seconds> silence_max = std::nullopt);
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;

@@ -66,11 +66,12 @@ std::string cle_api_requise() {
   return *cle;
 }
 
-ClientApi::ClientApi(std::string cle_donnee)
-    : cle(std::move(cle_donnee)), client(cle, adresse_api()) {}
+ClientApi::ClientApi(std::string cle_donnee, std::optional<std::chrono::seconds> silence_max)
+    : cle(std::move(cle_donnee)), client(cle, adresse_api(), silence_max) {}
 
-std::shared_ptr<ClientApi> client_api(std::string cle) {
-  return std::make_shared<ClientApi>(std::move(cle));
+std::shared_ptr<ClientApi> client_api(std::string cle,
+                                      std::optional<std::chrono::seconds> silence_max) {
+  return std::make_shared<ClientApi>(std::move(cle), silence_max);
 }
 
 }  // namespace moteurs

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,12 +31,13 @@ std::string remplacer_adresse_api(std::string adresse);
 std::string cle_api_requise();
 
 /// A client for the address in force, with the key it sends, so that error texts can leave the
-/// key out. Making one loads the package.
+/// key out. Making one loads the package. `silence_max` as the package's client takes it.
 struct ClientApi {
-  explicit ClientApi(std::string cle_donnee);
+  ClientApi(std::string cle_donnee, std::optional<std::chrono::seconds> silence_max);
   std::string cle;
   hote::anthropic::Client client;
 };
-std::shared_ptr<ClientApi> client_api(std::string cle);
+std::shared_ptr<ClientApi> client_api(std::string cle,
+                                      std::optional<std::chrono::seconds> silence_max = {});
 
 }  // namespace moteurs

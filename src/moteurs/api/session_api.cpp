@@ -1,5 +1,7 @@
 // The `api` engine's constructors: a session keeps one client and its history; a one-shot
 // request makes its own client.
+#include <chrono>
+#include <optional>
 #include <utility>
 
 #include "moteurs/api/flux_api.hpp"
@@ -7,6 +9,11 @@
 
 namespace moteurs {
 namespace {
+
+// A live answer that brings nothing for this long has stalled: the user is told rather than
+// left waiting. One-shot requests keep the package's longer waits, since a long debrief may
+// take a while to start.
+constexpr auto SILENCE_MAX = std::chrono::seconds(20);
 
 class SessionApi final : public Session {
  public:
@@ -29,15 +36,16 @@ class SessionApi final : public Session {
   std::shared_ptr<Historique> historique_;
 };
 
-std::shared_ptr<ClientApi> client_avec_la_cle_enregistree() {
+std::shared_ptr<ClientApi> client_avec_la_cle_enregistree(
+    std::optional<std::chrono::seconds> silence_max = {}) {
   hote::anthropic::charger();
-  return client_api(cle_api_requise());
+  return client_api(cle_api_requise(), silence_max);
 }
 
 }  // namespace
 
 std::unique_ptr<Session> ouvrir_session_api(const ParametresSession& parametres) {
-  return std::make_unique<SessionApi>(client_avec_la_cle_enregistree(), parametres);
+  return std::make_unique<SessionApi>(client_avec_la_cle_enregistree(SILENCE_MAX), parametres);
 }
 
 std::unique_ptr<Flux> demander_a_l_api(const Demande& demande) {
