@@ -240,20 +240,29 @@ def test_echecs_du_flux(pair, releves, reponses, message, recus):
     assert releves == []
 
 
-def test_reponse_en_direct_muette_pendant_20_secondes_echoue(pair, releves):
-    # The same stall in a one-shot request, run meanwhile, is waited out.
-    pair.repondre(*[messages_sse("Nous livrons", 25, " demain")] * 2)
-    _, generation, fin = lancer(lambda _: moteurs.generer("c", "e", modele="haiku"))
+@pytest.mark.parametrize("avant_la_tete", [False, True])
+def test_reponse_en_direct_muette_pendant_20_secondes_echoue(pair, releves, avant_la_tete):
+    reponse = messages_sse("Nous livrons", 25, " demain")
+    reponse.tete_retenue = avant_la_tete
+    pair.repondre(reponse, messages_sse("Nous livrons", 25, " demain"))
+    if not avant_la_tete:
+        # The same stall in a one-shot request, run meanwhile, is waited out.
+        _, generation, fin = lancer(lambda _: moteurs.generer("c", "e", modele="haiku"))
     morceaux = []
     debut = time.monotonic()
     with pytest.raises(RuntimeError) as erreur:
         for _, texte in moteurs.nouvelle_session("haiku", "low", "c").envoyer("q"):
             morceaux.append(texte)
     assert 19 < time.monotonic() - debut < 24
-    assert str(erreur.value) == SANS_CONNEXION and morceaux == ["Nous livrons"]
-    generation.join(15)
-    assert fin == {"resultat": "Nous livrons demain"}
-    assert [r["fonction"] for r in releves] == ["autre"]
+    assert str(erreur.value) == SANS_CONNEXION
+    if avant_la_tete:
+        # Not sent again: a retry would wait as long again.
+        assert morceaux == [] and len(pair.requetes) == 1 and releves == []
+    else:
+        assert morceaux == ["Nous livrons"]
+        generation.join(15)
+        assert fin == {"resultat": "Nous livrons demain"}
+        assert [r["fonction"] for r in releves] == ["autre"]
 
 
 def test_historique_de_session(pair):

@@ -1,5 +1,6 @@
 #include "hote/anthropic.hpp"
 
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -57,21 +58,33 @@ PyObject* crochet(PyObject* suivi, PyObject* requete) {
 
 PyMethodDef DEFINITION_CROCHET = {"crochet", crochet, METH_O, nullptr};
 
+// What the middleware of a client needs: its cut, and for a client whose waits are bounded the
+// package's time-out class.
+struct Garde {
+  Coupure coupure;
+  Objet delai_depasse;
+};
+
 void liberer_capsule(PyObject* capsule) {
-  delete static_cast<Coupure*>(PyCapsule_GetPointer(capsule, NOM_CAPSULE));
+  delete static_cast<Garde*>(PyCapsule_GetPointer(capsule, NOM_CAPSULE));
 }
 
 // The client's middleware, around each attempt: a cut request fails with an error that the
-// package does not retry, so that a cut ends the call at once.
+// package does not retry, so that a cut ends the call at once. So does a time-out of a client
+// whose waits are bounded: retrying it would wait the bound again, twice.
 PyObject* garde(PyObject* capsule, PyObject* arguments) {
-  const auto& coupure = *static_cast<Coupure*>(PyCapsule_GetPointer(capsule, NOM_CAPSULE));
+  const auto& garde = *static_cast<Garde*>(PyCapsule_GetPointer(capsule, NOM_CAPSULE));
   PyObject* requete = nullptr;
   PyObject* suite = nullptr;
   if (PyArg_ParseTuple(arguments, "OO", &requete, &suite) == 0) return nullptr;
-  PyObject* resultat = coupure.coupee() ? nullptr : PyObject_CallOneArg(suite, requete);
-  if (resultat == nullptr && coupure.coupee()) {
+  PyObject* resultat = garde.coupure.coupee() ? nullptr : PyObject_CallOneArg(suite, requete);
+  if (resultat == nullptr && garde.coupure.coupee()) {
     PyErr_Clear();
     PyErr_SetString(PyExc_ConnectionAbortedError, "requête coupée");
+  } else if (resultat == nullptr && !garde.delai_depasse.vide() &&
+             PyErr_ExceptionMatches(garde.delai_depasse.pointeur()) != 0) {
+    PyErr_Clear();
+    PyErr_SetString(PyExc_TimeoutError, "réponse muette");
   }
   return resultat;
 }
@@ -214,6 +227,9 @@ void charger() {
 
 Echec genre_echec(const ErreurPython& erreur) {
   AvecGil gil;
+  // A bounded wait that ran out before the response's head: the middleware's own error.
+  if (PyErr_GivenExceptionMatches(erreur.exception().pointeur(), PyExc_TimeoutError) != 0)
+    return Echec::connexion;
   Objet module = importer("anthropic");
   for (const auto& [classe, genre] :
        {std::pair{"AuthenticationError", Echec::authentification},
@@ -261,7 +277,10 @@ Client::Client(const std::string& cle, const std::string& adresse,
   poser(options_http, "event_hooks", evenements);
   Objet http = appeler(attribut(module.pointeur(), "DefaultHttpxClient"), options_http);
 
-  Objet capsule = verifie(PyCapsule_New(new Coupure(etat_->coupure), NOM_CAPSULE, liberer_capsule));
+  auto garde = std::make_unique<Garde>(etat_->coupure);
+  if (silence_max) garde->delai_depasse = attribut(module.pointeur(), "APITimeoutError");
+  Objet capsule = verifie(PyCapsule_New(garde.get(), NOM_CAPSULE, liberer_capsule));
+  garde.release();
   Objet une_garde = verifie(PyCFunction_New(&DEFINITION_GARDE, capsule.pointeur()));
   Objet gardes = verifie(PyList_New(0));
   if (PyList_Append(gardes.pointeur(), une_garde.pointeur()) != 0) interne::lever_erreur_courante();

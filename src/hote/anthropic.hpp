@@ -86,8 +86,8 @@ class FluxMessages;
 /// package's exception.
 ///
 /// With `silence_max`, a response that brings nothing for that long, before its head or between
-/// two pieces of its body, fails as a connection failure; without it the package's own
-/// time-outs hold.
+/// two pieces of its body, fails at once as a connection failure, without a retry; without it
+/// the package's own time-outs and retries hold.
 class Client {
  public:
   Client(const std::string& cle, const std::string& adresse,
