@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -120,6 +122,37 @@ std::string fins_de_ligne_du_systeme(std::string texte) {
 #endif
 }
 
+namespace {
+
+std::error_code cause_du_systeme() {
+  return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+std::FILE* ouvrir_pour_ecrire(const std::filesystem::path& fichier, bool a_la_fin) {
+#ifdef _WIN32
+  return _wfopen(fichier.c_str(), a_la_fin ? L"ab" : L"wb");
+#else
+  return std::fopen(fichier.c_str(), a_la_fin ? "ab" : "wb");
+#endif
+}
+
+/// Writes `contenu` into the file, after what it holds or in its place; the system's own cause
+/// when that fails (a stream would only say that it failed).
+std::error_code ecrire_dans(const std::filesystem::path& fichier, std::string_view contenu,
+                            bool a_la_fin) {
+  errno = 0;
+  std::FILE* sortie = ouvrir_pour_ecrire(fichier, a_la_fin);
+  if (sortie == nullptr) return cause_du_systeme();
+  std::error_code erreur;
+  if (std::fwrite(contenu.data(), 1, contenu.size(), sortie) != contenu.size() ||
+      std::fflush(sortie) != 0)
+    erreur = cause_du_systeme();
+  if (std::fclose(sortie) != 0 && !erreur) erreur = cause_du_systeme();
+  return erreur;
+}
+
+}  // namespace
+
 void remplacer_fichier(const std::filesystem::path& fichier, std::string_view contenu) {
   static std::atomic<unsigned> compteur{0};
   std::error_code erreur;
@@ -127,24 +160,32 @@ void remplacer_fichier(const std::filesystem::path& fichier, std::string_view co
   std::filesystem::path provisoire = fichier;
   provisoire += fmt::format(".{}.tmp", compteur++);
   // The first cause is kept: a folder that could not be made (a parent that is a file, access
-  // refused), then the system's reason for a file that does not open; a stream that fails after
-  // knows no more than that.
-  if (!erreur) {
-    errno = 0;
-    std::ofstream sortie(provisoire, std::ios::binary | std::ios::trunc);
-    if (!sortie.is_open()) {
-      erreur = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-    } else {
-      sortie.write(contenu.data(), static_cast<std::streamsize>(contenu.size()));
-      sortie.close();
-      if (!sortie) erreur = std::make_error_code(std::errc::io_error);
-    }
-  }
+  // refused), then the file that does not open or cannot be written.
+  if (!erreur) erreur = ecrire_dans(provisoire, contenu, false);
   if (!erreur) std::filesystem::rename(provisoire, fichier, erreur);
   if (erreur) {
     std::error_code ignore;
     std::filesystem::remove(provisoire, ignore);
     throw ErreurFichier(echec_de_fichier("Le fichier", fichier, Operation::ecrire, erreur));
+  }
+}
+
+void ajouter_au_fichier(const std::filesystem::path& fichier, std::string_view contenu,
+                        std::string_view quoi) {
+  std::error_code erreur;
+  const bool existait = std::filesystem::exists(fichier, erreur);
+  std::uintmax_t taille = 0;
+  if (existait && !erreur) taille = std::filesystem::file_size(fichier, erreur);
+  if (!erreur) erreur = ecrire_dans(fichier, contenu, true);
+  if (erreur) {
+    // What part of it went in is taken back: the next append must not be glued onto half a
+    // line, nor a new file be left without its beginning.
+    std::error_code ignore;
+    if (!existait)
+      std::filesystem::remove(fichier, ignore);
+    else
+      std::filesystem::resize_file(fichier, taille, ignore);
+    throw ErreurFichier(echec_de_fichier(quoi, fichier, Operation::ecrire, erreur));
   }
 }
 

@@ -46,6 +46,11 @@ std::string lire_texte(const std::filesystem::path& fichier);
 /// Replaces the file whole: the content is written beside it and renamed over it, so that a
 /// reader sees the old file or the new one, never half of one. Creates missing parent folders.
 void remplacer_fichier(const std::filesystem::path& fichier, std::string_view contenu);
+/// Appends `contenu` whole or not at all: when the writing fails (a full disk), the file is
+/// brought back to what it held, and a file that this call created is removed. The error names
+/// the file as `quoi` (a masculine noun group, as for `echec_de_fichier`).
+void ajouter_au_fichier(const std::filesystem::path& fichier, std::string_view contenu,
+                        std::string_view quoi = "Le fichier");
 /// `texte` with the system's line ends, as a file opened in text mode writes it: CR LF on
 /// Windows, unchanged elsewhere.
 std::string fins_de_ligne_du_systeme(std::string texte);

@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <initializer_list>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "copilote/journal/grammaire.hpp"
@@ -36,18 +36,23 @@ bool existe(const std::filesystem::path& journal) {
   return std::filesystem::exists(journal, erreur);
 }
 
-/// Appends the lines, each with a line end; the caller holds the journals' lock.
+/// Whether the journal has no line yet: not there, or left empty.
+bool sans_ligne(const std::filesystem::path& journal) {
+  std::error_code erreur;
+  const auto taille = std::filesystem::file_size(journal, erreur);
+  return erreur ? !existe(journal) : taille == 0;
+}
+
+/// Appends the lines, each with the system's line end, all or none of them; the caller holds
+/// the journals' lock.
 void ajouter(const std::filesystem::path& journal, std::initializer_list<std::string_view> lignes) {
-  // Text mode: each line ends with the system's own line end.
-  std::ofstream sortie(journal, std::ios::app);
-  if (!sortie)
-    throw socle::ErreurFichier(
-        fmt::format("Le journal « {} » ne peut pas être ouvert.", socle::texte_du_chemin(journal)));
-  for (const std::string_view ligne : lignes) sortie << ligne << '\n';
-  sortie.flush();
-  if (!sortie)
-    throw socle::ErreurFichier(
-        fmt::format("Le journal « {} » ne peut pas être écrit.", socle::texte_du_chemin(journal)));
+  std::string bloc;
+  for (const std::string_view ligne : lignes) {
+    bloc += ligne;
+    bloc += '\n';
+  }
+  socle::ajouter_au_fichier(journal, socle::fins_de_ligne_du_systeme(std::move(bloc)),
+                            "Le journal");
 }
 
 }  // namespace
@@ -56,7 +61,7 @@ void ajouter_au_journal(const std::filesystem::path& journal, std::string_view l
                         std::string_view libelle, std::string_view mode,
                         const socle::DateLocale& maintenant) {
   std::lock_guard garde(verrou_des_journaux());
-  if (existe(journal)) {
+  if (!sans_ligne(journal)) {
     ajouter(journal, {ligne});
     return;
   }

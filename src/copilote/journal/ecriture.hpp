@@ -9,15 +9,17 @@
 /// happen one at a time in the whole process, so that no rewrite loses an appended line.
 namespace copilote {
 
-/// Appends `ligne` (the finished line, continuation lines included) and a line end. A journal
-/// that does not exist yet first gets its header, with `libelle`, the date `maintenant` and
-/// `mode`. Throws socle::ErreurFichier; what was already written stays.
+/// Appends `ligne` (the finished line, continuation lines included) and a line end, whole or not
+/// at all. A journal that does not exist yet, or is empty, first gets its header, with
+/// `libelle`, the date `maintenant` and `mode`, in the same writing: a journal never begins
+/// without it. Throws socle::ErreurFichier; what was already written stays.
 void ajouter_au_journal(const std::filesystem::path& journal, std::string_view ligne,
                         std::string_view libelle, std::string_view mode,
                         const socle::DateLocale& maintenant);
 
-/// Appends `ligne` and a line end to a journal that exists; false, with nothing written, when
-/// it does not (a journal deleted since it was read stays deleted). Throws socle::ErreurFichier.
+/// Appends `ligne` and a line end, whole or not at all, to a journal that exists; false, with
+/// nothing written, when it does not (a journal deleted since it was read stays deleted). Throws
+/// socle::ErreurFichier.
 bool prolonger_journal(const std::filesystem::path& journal, std::string_view ligne);
 
 /// Makes the header's usage part name `mode`, adding one when the header has none. A file whose
