@@ -113,6 +113,20 @@ def test_fichier_abime_mis_de_cote(orchestre, analytique, contenu, lu):
     assert beta._etat()["actif"] is True
 
 
+def test_les_copies_qu_un_arret_brutal_laisse_sont_retirees(orchestre):
+    retirees = ["reglages.json.0.tmp", "reglages.json.17.tmp"]
+    gardees = ["reglages.json.tmp", "reglages.json.x.tmp", "consommation.json.3.tmp"]
+    for nom in retirees + gardees:
+        (copilote.DONNEES / nom).write_text("{}", encoding="utf-8")
+    try:
+        orchestre(reglages={"taille": 20})
+        restes = {nom for nom in retirees + gardees if (copilote.DONNEES / nom).exists()}
+        assert restes == set(gardees)
+    finally:
+        for nom in retirees + gardees:
+            (copilote.DONNEES / nom).unlink(missing_ok=True)
+
+
 def test_fichier_illisible_jamais_ecrase(orchestre, analytique):
     d = orchestre(reglages=lambda prefs: prefs.mkdir())
     assert copilote.PREFS.is_dir() and list(copilote.PREFS.iterdir()) == []

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -151,6 +152,8 @@ std::error_code ecrire_dans(const std::filesystem::path& fichier, std::string_vi
   return erreur;
 }
 
+constexpr std::string_view PROVISOIRE = ".tmp";
+
 }  // namespace
 
 void remplacer_fichier(const std::filesystem::path& fichier, std::string_view contenu) {
@@ -158,7 +161,7 @@ void remplacer_fichier(const std::filesystem::path& fichier, std::string_view co
   std::error_code erreur;
   if (fichier.has_parent_path()) std::filesystem::create_directories(fichier.parent_path(), erreur);
   std::filesystem::path provisoire = fichier;
-  provisoire += fmt::format(".{}.tmp", compteur++);
+  provisoire += fmt::format(".{}{}", compteur++, PROVISOIRE);
   // The first cause is kept: a folder that could not be made (a parent that is a file, access
   // refused), then the file that does not open or cannot be written.
   if (!erreur) erreur = ecrire_dans(provisoire, contenu, false);
@@ -186,6 +189,21 @@ void ajouter_au_fichier(const std::filesystem::path& fichier, std::string_view c
     else
       std::filesystem::resize_file(fichier, taille, ignore);
     throw ErreurFichier(echec_de_fichier(quoi, fichier, Operation::ecrire, erreur));
+  }
+}
+
+void retirer_les_provisoires(const std::filesystem::path& fichier) {
+  const std::string prefixe = texte_du_chemin(fichier.filename()) + ".";
+  const auto chiffre = [](char c) { return c >= '0' && c <= '9'; };
+  std::error_code erreur;
+  for (const auto& entree : std::filesystem::directory_iterator(fichier.parent_path(), erreur)) {
+    const std::string nom = texte_du_chemin(entree.path().filename());
+    if (!nom.starts_with(prefixe) || !nom.ends_with(PROVISOIRE)) continue;
+    const std::string_view numero = std::string_view(nom).substr(
+        prefixe.size(), nom.size() - prefixe.size() - PROVISOIRE.size());
+    if (numero.empty() || !std::ranges::all_of(numero, chiffre)) continue;
+    std::error_code ignore;
+    std::filesystem::remove(entree.path(), ignore);
   }
 }
 

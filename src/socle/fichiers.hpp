@@ -46,6 +46,9 @@ std::string lire_texte(const std::filesystem::path& fichier);
 /// Replaces the file whole: the content is written beside it and renamed over it, so that a
 /// reader sees the old file or the new one, never half of one. Creates missing parent folders.
 void remplacer_fichier(const std::filesystem::path& fichier, std::string_view contenu);
+/// Removes the copies that a `remplacer_fichier` of `fichier` cut short (a kill) left beside
+/// it. Only for a file that one process writes, before it writes it.
+void retirer_les_provisoires(const std::filesystem::path& fichier);
 /// Appends `contenu` whole or not at all: when the writing fails (a full disk), the file is
 /// brought back to what it held, and a file that this call created is removed. The error names
 /// the file as `quoi` (a masculine noun group, as for `echec_de_fichier`).

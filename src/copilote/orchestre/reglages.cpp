@@ -43,6 +43,8 @@ socle::Json Reglages::defauts() {
 }
 
 EtatReglages Reglages::charger(std::filesystem::path fichier) {
+  // A writing that a kill cut short left its copy beside the file; nothing else removes it.
+  socle::retirer_les_provisoires(fichier);
   socle::Json valeurs = defauts();
   EtatReglages etat = EtatReglages::lu;
   try {
