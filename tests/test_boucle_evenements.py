@@ -1,12 +1,14 @@
 """The event loop: every queued pair handled by its genre, counted, journaled, then sent to the
 page as one `recevoir(genre, valeur)` call, in queue order."""
 
+import pathlib
 import re
 import time
 
 import pytest
 
 import copilote
+from doubles.disque import disque_plein
 from doubles.fenetre import FenetreEnregistreuse
 from doubles.orchestre import orchestre  # noqa: F401  (fixture)
 from doubles.usage import EvenementsUsage
@@ -212,17 +214,33 @@ def test_sans_fenetre_la_page_ne_recoit_rien(d):
     assert passer(d, ("statut", "revenue")) == [("statut", "revenue")]
 
 
+PAS_GARDEE = "Cette réponse de l'IA n'a pas pu être gardée pour validation. "
+APPRISE = [("question", "Quels sont vos délais de livraison ?"), ("texte", "Deux jours.")]
+
+
 def test_apprendre_en_echec_la_fin_arrive(d, usage):
     # A folder where the waiting answers' file should be: reading it fails.
     dossier = d._dossier_documents() / "a-valider.json"
     dossier.mkdir()
     try:
-        paires = [("question", "Quels sont vos délais de livraison ?"), ("texte", "Deux jours.")]
-        assert passer(d, *paires, ("fin", None)) == [*paires, ("fin", None)]
+        *recus, derniere = passer(d, *APPRISE, ("fin", None))
     finally:
         dossier.rmdir()
+    cause = f"« {dossier} » est un dossier, pas un fichier."
+    assert (recus, derniere) == ([*APPRISE, ("erreur", PAS_GARDEE + cause)], ("fin", None))
     assert lignes_du_journal(d)[-1].endswith("Suggestion : Deux jours.")
     assert [(n, p["lieu"]) for n, p in usage.lus() if n == "erreur"] == [("erreur", "apprendre")]
+
+
+def test_une_reponse_apprise_sur_un_disque_plein_est_dite_a_la_page(d):
+    dossier = pathlib.Path(d._dossier_documents())
+    with disque_plein(dossier) as disque:
+        disque.remplir()
+        recus = passer(d, *APPRISE, ("fin", None))
+        assert not (dossier / "a-valider.json").exists()
+    fichier = dossier / "a-valider.json"
+    plein = f"Le fichier « {fichier} » ne peut pas être écrit : le disque est plein."
+    assert recus == [*APPRISE, ("erreur", PAS_GARDEE + plein), ("fin", None)]
 
 
 @pytest.mark.parametrize(

@@ -7,6 +7,7 @@
 
 #include "copilote/langue/formes.hpp"
 #include "copilote/orchestre/divuzeda.hpp"
+#include "socle/fichiers.hpp"
 #include "socle/horloge.hpp"
 #include "socle/ressemblance.hpp"
 #include "socle/texte.hpp"
@@ -20,6 +21,8 @@ constexpr std::array<std::string_view, 3> TITRES_SANS_QUESTION{"Complément", "�
                                                                "Ma question"};
 constexpr std::size_t MOTS_MINIMUM = 3;
 constexpr double DEJA_EN_ATTENTE = 0.8;
+constexpr std::string_view PAS_GARDEE =
+    "Cette réponse de l'IA n'a pas pu être gardée pour validation.";
 
 bool sans_question(std::string_view titre) {
   for (std::string_view debut : TITRES_SANS_QUESTION)
@@ -103,11 +106,18 @@ void Divuzeda::apprendre(const std::string& titre, const std::string& texte) {
 
   const std::string forme = normaliser(titre);
   bool ajoutee = false;
-  const socle::Json liste = a_valider_.modifier(dossier_documents(), [&](socle::Json& lue) {
-    if (deja_en_attente(lue, forme)) return false;
-    lue.push_back(nouvelle_entree(lue, titre, reponse));
-    return ajoutee = true;
-  });
+  socle::Json liste;
+  try {
+    liste = a_valider_.modifier(dossier_documents(), [&](socle::Json& lue) {
+      if (deja_en_attente(lue, forme)) return false;
+      lue.push_back(nouvelle_entree(lue, titre, reponse));
+      return ajoutee = true;
+    });
+  } catch (const socle::ErreurFichier& erreur) {
+    // The user would otherwise wait for an answer to validate that never comes.
+    vers_js(Evenement::erreur, fmt::format("{} {}", PAS_GARDEE, erreur.what()));
+    throw;
+  }
   if (ajoutee) vers_js(Evenement::a_valider, liste.size());
 }
 
