@@ -1,6 +1,9 @@
 """A journal and the files replaced whole on a disk that fills up: a line goes in whole or not
 at all, a journal never begins without its header, and the error says that the disk is full."""
 
+import subprocess
+import sys
+
 import pytest
 
 import copilote
@@ -67,3 +70,29 @@ def test_un_fichier_remplace_dit_que_le_disque_est_plein(disque):
         copilote.changer_mode_du_journal(journal, "entretien")
     assert journal.read_bytes() == avant
     assert [f.name for f in disque.dossier.iterdir() if f.name != ".bourre"] == ["journal.txt"]
+
+
+# Run as nobody from within the folder, so that the folders above it need not be opened to it.
+REFUSER = """
+import copilote, os
+os.setgid(65534)
+os.setuid(65534)
+try:
+    copilote.changer_mode_du_journal("journal.txt", "entretien")
+except OSError as erreur:
+    print(erreur)
+"""
+
+
+def test_un_dossier_refuse_est_dit_refuse(tmp_path):
+    journal = tmp_path / "journal.txt"
+    copilote._ajouter_au_journal(journal, "[10:00:00] Note : avant", "Dupont", "commercial")
+    avant = journal.read_bytes()
+    # Readable by all, writable by root alone.
+    tmp_path.chmod(0o755)
+    journal.chmod(0o644)
+    sortie = subprocess.run(
+        [sys.executable, "-c", REFUSER], cwd=tmp_path, capture_output=True, text=True, check=True
+    )
+    assert sortie.stdout == "Le fichier « journal.txt » ne peut pas être écrit : accès refusé.\n"
+    assert journal.read_bytes() == avant
