@@ -8,6 +8,7 @@ import threading
 import pytest
 
 import copilote
+from doubles.disque import disque_plein
 from doubles.orchestre import orchestre  # noqa: F401
 from doubles.usage import EvenementsUsage
 
@@ -125,3 +126,16 @@ def test_fichier_impossible_rien_n_est_compte(d, usage):
     finally:
         copilote.CONSOMMATION.rmdir()
     assert d.conso == {} and usage.lus() == []
+
+
+def test_disque_plein_la_ligne_entre_entiere_ou_pas_du_tout(d):
+    d._usage(releve("debrief"))
+    with disque_plein(copilote.DONNEES) as disque:
+        disque.remplir()
+        with pytest.raises(
+            OSError, match="^Le relevé « .* » ne peut pas être écrit : le disque est plein.$"
+        ):
+            d._usage(releve("debrief", modele="x" * 6000))
+        disque.liberer()
+        d._usage(releve("debrief", modele="après"))
+        assert [json.loads(ligne)["modele"] for ligne in lignes()] == ["haiku", "après"]

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 
 #include "beta/usage.hpp"
 #include "copilote/chemins.hpp"
@@ -26,13 +25,8 @@ std::string date_du_releve() {
                      d.minute, d.seconde);
 }
 
-// Text mode: the line ends with the system's own line end.
 void ajouter_ligne(const std::filesystem::path& fichier, const std::string& ligne) {
-  std::ofstream sortie(fichier, std::ios::app);
-  if (sortie) sortie << ligne << '\n' << std::flush;
-  if (!sortie)
-    throw socle::ErreurFichier(
-        fmt::format("Le relevé « {} » ne peut pas être écrit.", socle::texte_du_chemin(fichier)));
+  socle::ajouter_au_fichier(fichier, socle::fins_de_ligne_du_systeme(ligne + '\n'), "Le relevé");
 }
 
 // A missing or null count is 0; counts stay whole unless a record gave a decimal one.
