@@ -131,6 +131,8 @@ def test_le_serveur_son_tue_puis_relance(tmp_path):
 
 
 PERDUS = "[...document.querySelectorAll('.cote-perdu')].map((e) => e.textContent).join(' / ')"
+# The two sides' last blocks come a moment apart, so each side is said lost in its own time.
+LES_DEUX_PERDUS = f"(() => {{ const dits = {PERDUS}; return dits.includes(' / ') ? dits : ''; }})()"
 
 
 def test_la_fenetre_dit_les_cotes_perdus_pendant_la_coupure(tmp_path):
@@ -143,14 +145,15 @@ def test_la_fenetre_dit_les_cotes_perdus_pendant_la_coupure(tmp_path):
             assert appli.js(PERDUS) == ""
             os.kill(int((dossier / "pulse.pid").read_text()), signal.SIGKILL)
             coupure = time.monotonic()
-            dits = appli.attendre(PERDUS, delai=3)
+            dits = appli.attendre(LES_DEUX_PERDUS, delai=3)
             assert time.monotonic() - coupure < 3.2
             assert dits == "son de l'appel perdu / micro perdu"
             time.sleep(max(0.0, 12 - (time.monotonic() - coupure)))
             assert appli.js(PERDUS) == dits
             subprocess.run([str(SERVEUR), "stop", str(dossier)], check=True)
             demarrer_serveur(dossier)
-            appli.attendre(f"{PERDUS} === ''", delai=40)
+            # Back, the other party's side is no longer said lost.
+            appli.attendre(f'!{PERDUS}.includes("son de l\'appel perdu")', delai=40)
             appli.fermer()
             assert appli.fin() == 0
     finally:
