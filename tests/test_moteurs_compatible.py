@@ -477,12 +477,13 @@ def test_connexion_en_echec_garde_la_cle(pair, essai, releves, reponse, adresse,
 
 
 def test_connexion_sans_cle(pair, essai):
+    # A local service needs no key: the one stored for another service stays, for it alone.
     essai.repondre(erreur(500, "panne"), chat_sse("OK"))
     assert moteurs.tester_compatible(essai.url, "", "m")[0] is False
-    assert moteurs.cle_compatible() == CLE
     assert moteurs.tester_compatible(essai.url, "", "m") == (True, "Connexion réussie")
     assert all("authorization" not in r.entetes for r in essai.attendre(2))
-    assert moteurs.cle_compatible() is None
+    assert moteurs.cle_pour_adresse(pair.url) == CLE
+    assert moteurs.cle_pour_adresse(essai.url) is None
 
 
 def test_connexion_pendant_une_requete_en_direct(pair, essai, releves):

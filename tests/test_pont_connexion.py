@@ -185,6 +185,21 @@ def test_service_compatible_configure(direct, essai, modele):  # noqa: F811
     assert "sk-essai" not in copilote.PREFS.read_text() + json.dumps(etat)
 
 
+def test_service_local_sans_cle_garde_celle_d_un_autre(direct, enregistre, essai):  # noqa: F811
+    reglages = {"moteur": "compatible", "compatible": enregistre.reglage}
+    a = copilote.Api(direct(reglages=reglages, ecoute=False))
+    essai.repondre(chat_sse("OK"))
+    etat = a.configurer_compatible("ollama", essai.url, "", "m")
+    assert (etat["ok"], etat["moteur"]) == (True, "compatible")
+    assert "authorization" not in essai.attendre(1)[0].entetes
+    assert reglages_du_fichier()["compatible"]["url"] == essai.url
+    # Back to the other service, whose key need not be pasted again.
+    assert moteurs.cle_pour_adresse(essai.url) is None
+    enregistre.repondre(modeles("m"))
+    assert a.lister_modeles(enregistre.url + "/v1", "")["ok"] is True
+    assert enregistre.attendre(1)[0].entetes["authorization"] == f"Bearer {CLE}"
+
+
 def test_aucun_modele_utilisable(direct, essai):  # noqa: F811
     a = copilote.Api(direct(ecoute=False))
     essai.repondre(modeles("whisper-1", "text-embedding-3-small"))

@@ -115,10 +115,14 @@ std::pair<bool, std::string> tester_compatible(std::string_view url, std::string
     return {false, e.what()};
   }
   if (socle::rogner(reponse).empty()) return {false, "Réponse vide du service"};
-  try {
-    enregistrer_cle_compatible(cle, url);
-  } catch (const std::exception& e) {
-    return {false, e.what()};
+  // A test without a key leaves the stored one alone: that key only ever goes to the address
+  // it was stored for, and only the user removes it.
+  if (!cle.empty()) {
+    try {
+      enregistrer_cle_compatible(cle, url);
+    } catch (const std::exception& e) {
+      return {false, e.what()};
+    }
   }
   return {true, "Connexion réussie"};
 }
