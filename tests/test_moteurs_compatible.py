@@ -13,6 +13,7 @@ import keyring.errors
 import pytest
 
 import moteurs
+from doubles.coffre import sans_coffre
 from doubles.en_fond import lancer
 from doubles.pair_ia import (
     RETENUE,
@@ -29,6 +30,10 @@ from doubles.pair_ia import (
 CLE = "sk-compatible-0123456789"
 ARRETE = "Claude Code s'est arrêté, il sera relancé à la prochaine question."
 NON_CONFIGUREE = "IA non configurée : ouvre Réglages > Connexion à l'IA."
+SANS_COFFRE = (
+    "Le coffre des clés du système est indisponible : la clé ne peut pas y être gardée. "
+    "Rien n'a été changé."
+)
 USAGE = {
     "prompt_tokens": 100,
     "completion_tokens": 20,
@@ -484,6 +489,14 @@ def test_connexion_sans_cle(pair, essai):
     assert all("authorization" not in r.entetes for r in essai.attendre(2))
     assert moteurs.cle_pour_adresse(pair.url) == CLE
     assert moteurs.cle_pour_adresse(essai.url) is None
+
+
+def test_connexion_sans_coffre(essai):
+    essai.repondre(chat_sse("OK"))
+    with sans_coffre():
+        assert moteurs.tester_compatible(essai.url, "cle-essai", "m") == (False, SANS_COFFRE)
+        assert essai.requetes == []
+        assert moteurs.tester_compatible(essai.url, "", "m") == (True, "Connexion réussie")
 
 
 def test_connexion_pendant_une_requete_en_direct(pair, essai, releves):

@@ -1,6 +1,7 @@
 """The connection panel: the state of each AI engine, the Anthropic key and the compatible
 services set up through the bridge against loopback services, and the outside links."""
 
+import contextlib
 import json
 import os
 import tempfile
@@ -13,6 +14,7 @@ import pytest
 import beta
 import copilote
 import moteurs
+from doubles.coffre import coffre_verrouille, sans_coffre
 from doubles.direct import direct, orchestre, plongeur  # noqa: F401
 from doubles.pair_ia import PairIA, chat_sse, erreur, erreur_anthropic, message_json, modeles
 from doubles.ouvreur import ouvreur  # noqa: F401
@@ -23,6 +25,10 @@ from doubles.usage import EvenementsUsage
 CLE = "sk-enregistree-0123456789"
 CLES_DE_L_ETAT = ["moteur", "claude_code", "api", "compatible", "fournisseurs", "ia"]
 CLE_D_ABORD = "Colle d'abord ta clé API, puis choisis le modèle."
+SANS_COFFRE = (
+    "Le coffre des clés du système est indisponible : la clé ne peut pas y être gardée. "
+    "Rien n'a été changé."
+)
 
 
 def effacer_cles():
@@ -185,11 +191,44 @@ def test_service_compatible_configure(direct, essai, modele):  # noqa: F811
     assert "sk-essai" not in copilote.PREFS.read_text() + json.dumps(etat)
 
 
-def test_service_local_sans_cle_garde_celle_d_un_autre(direct, enregistre, essai):  # noqa: F811
+@pytest.mark.parametrize(
+    "coffre, appel, testee",
+    [
+        (sans_coffre, "cle_api", False),  # said before the key is tested
+        (sans_coffre, "compatible", False),
+        (sans_coffre, "compatible conseillé", False),  # before the model list too
+        (coffre_verrouille, "cle_api", True),  # the key works, the store will not keep it
+        (coffre_verrouille, "compatible", True),
+    ],
+)
+def test_coffre_qui_ne_garde_pas(direct, enregistre, essai, anthropic, coffre, appel, testee):  # noqa: F811
+    reglages = {"moteur": "compatible", "compatible": enregistre.reglage}
+    a = copilote.Api(direct(reglages=reglages, ecoute=False))
+    avant = copilote.PREFS.read_bytes()
+    anthropic.repondre(message_json())
+    modele = "" if appel == "compatible conseillé" else "modele-x"
+    essai.repondre(*([modeles("modele-x")] if not modele else []), chat_sse("OK"))
+    with coffre(), EvenementsUsage() as usage:
+        if appel == "cle_api":
+            resultat = a.cle_api("sk-ant-nouvelle-0123")
+        else:
+            resultat = a.configurer_compatible("autre", essai.url, "sk-essai", modele)
+        assert usage.lus() == []
+    assert resultat == {"ok": False, "message": SANS_COFFRE}
+    service, autre = (anthropic, essai) if appel == "cle_api" else (essai, anthropic)
+    assert len(service.requetes) == testee and autre.requetes == []
+    assert copilote.PREFS.read_bytes() == avant and moteurs.moteur_actif() == "compatible"
+    assert keyring.get_password("Tavelune", "anthropic") is None
+    assert moteurs.cle_pour_adresse(enregistre.url + "/v1") == CLE
+
+
+@pytest.mark.parametrize("coffre", [contextlib.nullcontext, sans_coffre])
+def test_service_local_sans_cle_garde_celle_d_un_autre(direct, enregistre, essai, coffre):  # noqa: F811
     reglages = {"moteur": "compatible", "compatible": enregistre.reglage}
     a = copilote.Api(direct(reglages=reglages, ecoute=False))
     essai.repondre(chat_sse("OK"))
-    etat = a.configurer_compatible("ollama", essai.url, "", "m")
+    with coffre():
+        etat = a.configurer_compatible("ollama", essai.url, "", "m")
     assert (etat["ok"], etat["moteur"]) == (True, "compatible")
     assert "authorization" not in essai.attendre(1)[0].entetes
     assert reglages_du_fichier()["compatible"]["url"] == essai.url

@@ -26,6 +26,15 @@ void charger() {
   interne::importer("keyring");
 }
 
+std::string nom_du_coffre() {
+  AvecGil gil;
+  Objet module = interne::importer("keyring");
+  Objet coffre = interne::verifie(PyObject_CallMethod(module.pointeur(), "get_keyring", nullptr));
+  auto* classe = reinterpret_cast<PyObject*>(Py_TYPE(coffre.pointeur()));
+  return interne::representation(interne::attribut(classe, "__module__").pointeur()) + "." +
+         interne::representation(interne::attribut(classe, "__qualname__").pointeur());
+}
+
 std::optional<std::string> lire(std::string_view service, std::string_view utilisateur) {
   AvecGil gil;
   Objet secret = appeler("get_password", service, utilisateur);

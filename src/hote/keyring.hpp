@@ -11,6 +11,9 @@ namespace hote::keyring {
 
 /// Loads the package.
 void charger();
+/// The full name (module and class) of the store that the package has chosen, without asking
+/// the store anything: "keyring.backends.fail.Keyring" when none is usable.
+std::string nom_du_coffre();
 /// `keyring.get_password`: none when there is no such entry.
 std::optional<std::string> lire(std::string_view service, std::string_view utilisateur);
 /// `keyring.set_password`, replacing any earlier value.

@@ -337,6 +337,17 @@ std::optional<std::filesystem::path> chemin_claude() {
   return std::nullopt;
 }
 
+bool coffre_utilisable() {
+  try {
+    // The package's stand-ins when no store is usable: one that fails every call, and one
+    // that forgets what it is given.
+    const std::string nom = socle::minuscules(hote::keyring::nom_du_coffre());
+    return nom.find("fail") == std::string::npos && nom.find("null") == std::string::npos;
+  } catch (...) {
+    return false;  // no package, or none of its stores can even be chosen
+  }
+}
+
 std::optional<std::string> cle_api() {
   return lire_cle(COFFRE_API);
 }

@@ -72,6 +72,14 @@ std::string nom_ia();
 /// usual places; none when absent.
 std::optional<std::filesystem::path> chemin_claude();
 
+/// Why a key cannot be kept: the credential store is absent or refused it.
+inline constexpr const char* COFFRE_INDISPONIBLE =
+    "Le coffre des clés du système est indisponible : la clé ne peut pas y être gardée. "
+    "Rien n'a été changé.";
+/// Whether a key given now could be stored: the package has found a store that keeps keys.
+/// Asks the package, not the store, so that nothing waits or prompts.
+bool coffre_utilisable();
+
 /// The stored keys; none when absent or when no credential store answers.
 std::optional<std::string> cle_api();
 std::optional<std::string> cle_compatible();

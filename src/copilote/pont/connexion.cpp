@@ -96,10 +96,15 @@ Json Api::utiliser(const std::string& moteur) {
 }
 
 Json Api::cle_api(const std::string& cle) {
+  if (!moteurs::coffre_utilisable()) return echec(moteurs::COFFRE_INDISPONIBLE);
   const std::string propre(socle::rogner(cle));
   const auto [ok, message] = moteurs::tester_cle_api(propre);
   if (!ok) return echec(message);
-  moteurs::enregistrer_cle_api(propre);
+  try {
+    moteurs::enregistrer_cle_api(propre);
+  } catch (const std::exception&) {
+    return echec(moteurs::COFFRE_INDISPONIBLE);
+  }
   return reussite(utiliser("api"), message);
 }
 
@@ -121,6 +126,8 @@ Json Api::configurer_compatible(const std::string& fournisseur, const std::strin
                                 const std::string& cle, const std::string& modele) {
   if (auto defaut = moteurs::defaut_d_adresse(url)) return echec(*defaut);
   const std::optional<std::string> envoyee = cle_a_envoyer(cle, url);
+  // A key that the test would accept and the store refuse: said before any request.
+  if (envoyee && !moteurs::coffre_utilisable()) return echec(moteurs::COFFRE_INDISPONIBLE);
   std::string choisi = modele;
   if (choisi.empty()) {
     try {

@@ -104,6 +104,9 @@ std::string erreur_lisible(const std::exception& erreur) {
 
 std::pair<bool, std::string> tester_compatible(std::string_view url, std::string_view cle,
                                                std::string_view modele) {
+  // Said before the request: a key that the service accepts but that cannot be kept would
+  // leave a working service unusable.
+  if (!cle.empty() && !coffre_utilisable()) return {false, COFFRE_INDISPONIBLE};
   const Destination essai{std::string(url), std::string(modele),
                           cle.empty() ? std::nullopt : std::optional(std::string(cle))};
   auto flux = flux_compatible([essai] { return essai; }, {{"user", QUESTION}}, "test");
@@ -120,8 +123,8 @@ std::pair<bool, std::string> tester_compatible(std::string_view url, std::string
   if (!cle.empty()) {
     try {
       enregistrer_cle_compatible(cle, url);
-    } catch (const std::exception& e) {
-      return {false, e.what()};
+    } catch (const std::exception&) {
+      return {false, COFFRE_INDISPONIBLE};
     }
   }
   return {true, "Connexion réussie"};

@@ -38,8 +38,8 @@ std::string erreur_lisible(const std::exception& erreur);
 /// Sends one real chat request with settings not saved yet. (true, "Connexion réussie") when
 /// the answer is not blank: a non-empty `cle` is then the stored key, bound to `url`; an empty
 /// one leaves the stored key as it is. Otherwise false with the French reason, and the stored
-/// key is left as it was. The saved settings are never touched, so that a request made
-/// meanwhile still goes where they say.
+/// key is left as it was; with a key and no usable credential store, before any request. The
+/// saved settings are never touched, so that a request made meanwhile still goes where they say.
 std::pair<bool, std::string> tester_compatible(std::string_view url, std::string_view cle,
                                                std::string_view modele);
 
