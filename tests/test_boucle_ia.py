@@ -26,7 +26,8 @@ def releves():
 @pytest.fixture
 def outil(tmp_path):
     outil = OutilClaude(tmp_path / "outil")
-    outil.scenario(tours=[reponse("Prêts."), reponse(DEBUT, ", sauf en Corse.", attente="suite")])
+    # A request made in standby goes first: no warm-up before it.
+    outil.scenario(tours=[reponse(DEBUT, ", sauf en Corse.", attente="suite")])
     yield outil
     outil.liberer("suite")
 
@@ -57,10 +58,10 @@ def test_la_page_suit_le_flux(d, outil):
     assert re.fullmatch(
         r"\[\d\d:\d\d:\d\d\] Suggestion : " + DEBUT + r", sauf en Corse\.(   \[.*\])?", ligne
     )
-    # The warm-up and the answer, both of the live session.
-    attendre(lambda: len(releves()) == 2)
-    assert [r["fonction"] for r in releves()] == ["direct", "direct"]
-    assert d.conso["direct"]["demandes"] == 2
+    # The answer, of the live session.
+    attendre(lambda: len(releves()) == 1)
+    assert [r["fonction"] for r in releves()] == ["direct"]
+    assert d.conso["direct"]["demandes"] == 1
 
 
 def test_la_reponse_reste_a_l_echange_qui_l_a_demandee(d, outil):
@@ -74,7 +75,7 @@ def test_la_reponse_reste_a_l_echange_qui_l_a_demandee(d, outil):
         d.nouvel_echange()
         outil.liberer("suite")
         d.fenetre.attendre(lambda recus: ("fin", None) in recus)
-        attendre(lambda: len(releves()) == 2)
+        attendre(lambda: len(releves()) == 1)
     finally:
         copilote._horloge_reelle()
 
@@ -88,7 +89,7 @@ def test_la_reponse_reste_a_l_echange_qui_l_a_demandee(d, outil):
 
 def test_une_reponse_retenue_porte_l_heure_de_sa_demande(d, outil):
     # Too short to show before its end, the answer is released after the next question.
-    outil.scenario(tours=[reponse("Prêts."), reponse("Deux", " jours.", attente="suite")])
+    outil.scenario(tours=[reponse("Deux", " jours.", attente="suite")])
     suivante = "Vous livrez aussi en Corse ?"
 
     def heure():

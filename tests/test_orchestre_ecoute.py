@@ -1,9 +1,13 @@
 """Listening on and off: the state word, the status texts, the prompter's start and renewal,
 the captures and the start of the exchange."""
 
+import tempfile
+
 import pytest
+from doubles.attente import attendre
 
 import copilote
+import moteurs
 from doubles.orchestre import orchestre  # noqa: F401
 from doubles.orchestre import vider_la_file
 from doubles.scenario_claude import OutilClaude, reponse
@@ -105,3 +109,56 @@ def test_souffleur_deja_lance_par_une_question(orchestre, outil):
     d.activer_ecoute(True)
     assert d.souffleur_demarre
     assert ("statut", "Prêt : j'écoute le client") in visibles(vider_la_file(d))
+
+
+def statut_apres(d, genre):
+    """The first status put after the first pair of `genre`, waited for."""
+    vues = []
+
+    def apres():
+        vues.extend(vider_la_file(d))
+        genres = [g for g, _ in vues]
+        if genre not in genres:
+            return None
+        return next((v for g, v in vues[genres.index(genre) + 1 :] if g == "statut"), None)
+
+    attendre(lambda: apres() is not None)
+    return apres()
+
+
+# When an answer is over (shown, failed, or its session could not open), the status says what
+# listening is now, never that the AI still thinks or connects.
+@pytest.mark.parametrize(
+    "ecoute, issue, attendu",
+    [
+        ("ecoute", "montree", "Prêt : j'écoute le client"),
+        ("veille", "montree", VEILLE),
+        ("pause", "panne", PAUSE),
+        ("ecoute", "sans_ia", "Prêt, sans IA : j'écoute le client"),
+    ],
+)
+def test_le_statut_apres_une_reponse(orchestre, tmp_path, ecoute, issue, attendu):
+    outil = OutilClaude(tmp_path / "claude")
+    tour = [{"quitter": 3}] if issue == "panne" else reponse("Nous livrons sous deux jours.")
+    # Listening warms the session up first; a request typed in standby goes first.
+    outil.scenario(tours=[reponse("Prêts."), tour] if ecoute == "ecoute" else [tour])
+    d = orchestre(outil=outil)
+    if ecoute == "ecoute":
+        d.activer_ecoute(True)
+        vues = []
+        pret = ("statut", "Prêt : j'écoute le client")
+        attendre(lambda: pret in vues or vues.extend(vider_la_file(d)))
+    elif ecoute == "pause":
+        d.journal.write_text("=== Appel commercial ===\n", encoding="utf-8")
+    if issue == "sans_ia":
+        # Disconnected once the session was open: the next request cannot open one.
+        d.souffleur.recharger(d.souffleur.consignes)
+        moteurs.configurer("aucun", tempfile.gettempdir())
+        try:
+            d.souffleur.demander("Un message", "Une question ?")
+            assert statut_apres(d, "erreur") == attendu
+        finally:
+            moteurs.configurer("claude_code", tempfile.gettempdir())
+        return
+    d.envoyer("Quel est votre délai de livraison ?")
+    assert statut_apres(d, "fin" if issue == "montree" else "erreur") == attendu

@@ -74,8 +74,8 @@ class Evenements:
         return lues
 
     def reponse(self):
-        """The pairs of one request: up to its end, or to the ready status when nothing showed."""
-        return self.jusqu_a(FIN, self.pret)
+        """The pairs of one request, up to the ready status that follows it, shown or not."""
+        return self.jusqu_a(self.pret)
 
     def restantes(self, delai=0.2):
         """The pairs put until the prompter has been quiet for a while."""
@@ -162,6 +162,7 @@ def test_demarrage_reponse_et_renouvellement(souffleur, outil):
     assert evenements.reponse() == [
         REFLECHIT,
         *montree("Livrez-vous vite ?", "Nous livrons en 48 heures", " partout."),
+        PRET,
     ]
     # The warm-up is built from the mode current at renewal time.
     s.mode = "entretien"
@@ -210,20 +211,23 @@ def test_un_lot_donne_une_seule_reponse(souffleur, outil, lot, choisie, relances
         else:
             s.demander(f"demande {nom}", nom, incertain=nom.endswith("?"))
     outil.liberer("suite")
-    assert evenements.reponse()[-2:] == [("texte", "Première réponse."), FIN]
-    attendu = [CONNEXION, PRET] * relances
-    if choisie:
-        # A fresh run answers its warm-up, then goes on with the tool's second turn.
-        texte = "Réponse au lot." if relances == 0 else "Première réponse."
-        attendu += [REFLECHIT, *montree(choisie, texte)]
-        assert evenements.jusqu_a(FIN) == attendu
-    elif attendu:
-        assert evenements.jusqu_a(PRET) == attendu
+    assert evenements.reponse()[-3:] == [("texte", "Première réponse."), FIN, PRET]
+    if relances and choisie:
+        # A renewed session answers the request that waits at once, without warm-up: its fresh
+        # run answers from its first turn.
+        attendu = [CONNEXION, REFLECHIT, *montree(choisie, PRETS), PRET]
+    elif relances:
+        attendu = [CONNEXION, PRET]
+    else:
+        attendu = [REFLECHIT, *montree(choisie, "Réponse au lot."), PRET]
+    assert evenements.jusqu_a(PRET) == attendu
     evenements.rien_de_plus()
     runs = messages(outil)
     assert len(runs) == 1 + relances
     demandes = [m for run in runs for m in run if m.startswith("demande")]
     assert demandes == ([f"demande {choisie}"] if choisie else [])
+    if relances and choisie:
+        assert runs[1] == [f"demande {choisie}"]
 
 
 def test_recharger_rouvre_sans_echauffement(souffleur, outil):
@@ -234,7 +238,7 @@ def test_recharger_rouvre_sans_echauffement(souffleur, outil):
     premier = outil.journal("lancement")[0]
     attendre(lambda: processus_termine(premier["pid"]))
     s.demander("Après", "Après ?")
-    assert evenements.reponse() == [REFLECHIT, *montree("Après ?", PRETS)]
+    assert evenements.reponse() == [REFLECHIT, *montree("Après ?", PRETS), PRET]
     assert [n["consignes"] for n in outil.journal("lancement")] == [
         "Consignes du mode",
         "Nouvelles consignes",
@@ -254,12 +258,12 @@ def test_recharger_avec_l_api_ouvre_une_conversation_neuve(tmp_path, horloge):
             s.start()
             assert evenements.jusqu_a(evenements.pret)[-1] == evenements.pret
             s.demander("un", "Un ?")
-            assert evenements.reponse()[-2:] == [("texte", "Un."), FIN]
+            assert evenements.reponse()[-3:] == [("texte", "Un."), FIN, PRET]
             ancienne = s.session
             s.recharger("Nouvelles consignes")
             assert s.session is None and ancienne.vivante()
             s.demander("deux", "Deux ?")
-            assert evenements.reponse() == [REFLECHIT, *montree("Deux ?", "Deux.")]
+            assert evenements.reponse() == [REFLECHIT, *montree("Deux ?", "Deux."), PRET]
             corps = pair.attendre(3)[2].json()
         finally:
             s.arreter()
@@ -270,21 +274,31 @@ def test_recharger_avec_l_api_ouvre_une_conversation_neuve(tmp_path, horloge):
     assert [m["role"] for m in corps["messages"]] == ["user"]
 
 
-def test_une_demande_demarre_le_souffleur(souffleur, outil):
-    outil.scenario(tours=[ECHAUFFEMENT])
+# A request that waits when the session opens skips the warm-up; one that comes while the
+# warm-up streams cuts it, as no failure. Either is answered at once, and nothing makes up for
+# the warm-up afterwards.
+@pytest.mark.parametrize("quand", ["avant", "pendant"])
+def test_une_demande_n_attend_pas_l_echauffement(souffleur, outil, quand):
+    outil.scenario(tours=[tour("Nous sommes", " prêts.", attente="jamais")])
     s, evenements = souffleur()
-    s.nouvelle_session()  # nothing to renew yet
-    assert not s.demarre
-    s.demander("Tapée avant l'écoute", "Ma question · Tapée")
-    assert evenements.jusqu_a(FIN)[:4] == [
+    if quand == "pendant":
+        s.start()
+        outil.attendre("bloque")
+    else:
+        s.nouvelle_session()  # nothing to renew yet
+        assert not s.demarre
+    outil.scenario(tours=[tour("Nous livrons en 48 heures.")])
+    s.demander("Tapée", "Ma question · Tapée")
+    assert evenements.reponse() == [
         CONNEXION,
-        PRET,
         REFLECHIT,
-        ("question", "Ma question · Tapée"),
+        *montree("Ma question · Tapée", "Nous livrons en 48 heures."),
+        PRET,
     ]
     s.start()
     evenements.rien_de_plus()
-    assert len(messages(outil)) == 1 and len(messages(outil)[0]) == 2
+    coupee = [echauffement("du client", "Pouvez-vous me présenter votre offre en deux mots ?")]
+    assert messages(outil) == ([coupee] if quand == "pendant" else []) + [["Tapée"]]
 
 
 @pytest.mark.parametrize(
@@ -307,12 +321,12 @@ def test_une_session_morte_est_remplacee(souffleur, outil, reponse, attendu):
     elif attendu == "retenue":
         fin = [erreur, ("secours", "Un ?"), *montree("Un ?", "Nous livrons")[:-1], COUPEE]
     else:
-        fin = [erreur, ("secours", "Un ?"), PRET]
-    assert evenements.jusqu_a(COUPEE, PRET) == [REFLECHIT, *fin]
+        fin = [erreur, ("secours", "Un ?")]
+    assert evenements.reponse() == [REFLECHIT, *fin, PRET]
     assert s.session is None
     # Reopened without warm-up nor connection status; its run answers from its first turn.
     s.demander("Deux", "Deux ?")
-    assert evenements.reponse() == [REFLECHIT, *montree("Deux ?", PRETS)]
+    assert evenements.reponse() == [REFLECHIT, *montree("Deux ?", PRETS), PRET]
     assert messages(outil)[1] == ["Deux"]
 
 
@@ -321,15 +335,17 @@ def test_les_pannes_sont_espacees(souffleur, outil, horloge):
     s, evenements = souffleur()
     erreur = ("erreur", moteurs.message_clair(AUCUNE_IA) + RELAIS)
     s.start()
-    # The first failure after start shows (the quiet time runs from the epoch).
-    assert evenements.jusqu_a(erreur) == [("statut", "Connexion à L'IA…"), erreur]
+    # The first failure after start shows (the quiet time runs from the epoch); the status
+    # does not stay on the connection.
+    assert evenements.jusqu_a(PRET) == [("statut", "Connexion à L'IA…"), erreur, PRET]
     # A repeat within the pause is told in one short line: this answer will not come either.
     for ecart, secours, montre in [(60, "S1", [ENCORE]), (90, "", [ENCORE]), (121, None, [erreur])]:
         horloge(ecart)
         avant = s.derniere_panne
         s.demander("q", "Q", secours=secours)
         attendre(lambda avant=avant: s.derniere_panne > avant)
-        assert evenements.restantes() == [*montre, *([("secours", secours)] if secours else [])]
+        secourue = [("secours", secours)] if secours else []
+        assert evenements.jusqu_a(PRET) == [*montre, *secourue, PRET]
     assert s.session is None
 
 
@@ -372,4 +388,5 @@ def test_une_recherche_par_statut_hors_echauffement(souffleur, outil):
         recherche_vue,
         ("texte", " partout."),
         FIN,
+        PRET,
     ]

@@ -70,7 +70,7 @@ Q = "Livrez-vous vite ?"
 def test_lecture_d_une_reponse(souffleur, outil, morceaux, incertain, attendu):
     s, evenements = demarre(souffleur, outil, tour(*morceaux))
     s.demander("message", Q, incertain=incertain)
-    assert evenements.reponse() == [REFLECHIT, *(attendu or [evenements.pret])]
+    assert evenements.reponse() == [REFLECHIT, *attendu, evenements.pret]
     evenements.rien_de_plus()
 
 
@@ -89,6 +89,7 @@ def test_une_reponse_incertaine_vient_d_un_bloc(souffleur, outil, horloge):
         ("latence", 5.0),
         ("texte", "Nous livrons en 48 heures partout."),
         FIN,
+        evenements.pret,
     ]
 
 
@@ -109,7 +110,7 @@ def test_les_questions_a_poser_sont_espacees(
     souffleur, outil, horloge, mode, premiere, seconde_montree
 ):
     s, evenements = demarre(souffleur, outil, tour(premiere), tour(BUDGET), mode=mode)
-    suggestion = [REFLECHIT, *montree("À demander", "Quel est votre budget ?")]
+    suggestion = [REFLECHIT, *montree("À demander", "Quel est votre budget ?"), evenements.pret]
     rien = [REFLECHIT, evenements.pret]
     s.demander("un", Q)
     assert evenements.reponse() == (suggestion if premiere == BUDGET else rien)

@@ -134,7 +134,8 @@ def envoyes(outil):
 def test_texte_de_la_demande(
     orchestre, outil, mode, reglages, client, moi, question, arguments, attendu, titre, tenue
 ):
-    outil.scenario(tours=[ECHAUFFEMENT, tour("Nous livrons en 48 heures", " partout.")])
+    # Asked in standby, the request goes first: no warm-up before it.
+    outil.scenario(tours=[tour("Nous livrons en 48 heures", " partout.")])
     d = orchestre(mode=mode, outil=outil, reglages=reglages)
     for phrase in client:
         d.phrase_client(phrase)
@@ -143,7 +144,7 @@ def test_texte_de_la_demande(
     d.envoyer(question, **arguments)
     assert d.non_traites == [] and d.mes_reponses == []
     vues = paires(d, FIN)
-    assert envoyes(outil)[1] == attendu
+    assert envoyes(outil) == [attendu]
     assert ("question", titre) in vues
     textes = [v for g, v in vues if g == "texte"]
     assert textes == (["Nous livrons en 48 heures partout."] if tenue else
@@ -152,11 +153,11 @@ def test_texte_de_la_demande(
 
 @pytest.mark.parametrize("reglages, fin", [({}, ""), ({"format": "mots_cles"}, SI_REPONSE)])
 def test_demande_incertaine(orchestre, outil, reglages, fin):
-    outil.scenario(tours=[ECHAUFFEMENT, tour("Nous livrons en 48 heures.")])
+    outil.scenario(tours=[tour("Nous livrons en 48 heures.")])
     d = orchestre(outil=outil, reglages=reglages)
     d.envoyer(Q, incertain=True)
     paires(d, FIN)
-    message = envoyes(outil)[1]
+    (message,) = envoyes(outil)
     # The first uncertain request after start-up may offer a question to ask.
     debut = f"Dernière phrase du client : « {Q} »\n{INCERTAINE}{offre('le client')}{fin}\n\n"
     assert message.startswith(debut)
@@ -168,8 +169,8 @@ def test_demande_incertaine(orchestre, outil, reglages, fin):
     "arguments, secours", [({}, Q), ({"incertain": True}, None), ({"fiche": PREPAREE}, None)]
 )
 def test_repli_d_une_demande_qui_echoue(orchestre, outil, arguments, secours):
-    """Started by the request in standby, the prompter answers and leaves the standby status."""
-    outil.scenario(tours=[ECHAUFFEMENT, [{"quitter": 3}]])
+    """Started by the request in standby, the prompter answers, then says standby again."""
+    outil.scenario(tours=[[{"quitter": 3}]])
     d = orchestre(outil=outil)
     d.envoyer(Q, **arguments)
     vues = paires(d, ("statut", "Claude réfléchit…"))
@@ -180,6 +181,7 @@ def test_repli_d_une_demande_qui_echoue(orchestre, outil, arguments, secours):
         ("statut", "Claude réfléchit…"),
         ("erreur", erreur),
         *([("secours", secours)] if secours else []),
+        ("statut", "En veille : rien n'est écouté ni envoyé"),
     ]
 
 
@@ -236,7 +238,7 @@ def test_offre_a_demander_apres_la_pause_du_mode(orchestre, outil):
         orchestre.demarrer(d)
         d.evenements.put(("question", "À demander"))
         attendre(lambda: d.derniere_demande > 0)
-        for rang, (ecart, offerte) in enumerate([(29.9, False), (0.6, True)], start=2):
+        for rang, (ecart, offerte) in enumerate([(29.9, False), (0.6, True)], start=1):
             copilote._avancer(ecart)
             d.envoyer(Q, incertain=True)
             outil.attendre("message", rang)

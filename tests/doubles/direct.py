@@ -81,17 +81,23 @@ def direct(orchestre, plongeur, tmp_path):  # noqa: F811
 
 
 ECHAUFFEMENT = "(Essai de démarrage"
+# How every mode's instructions begin, which the live session sends as its system prompt.
+CONSIGNES_DU_DIRECT = "Tu aides en direct"
 
 
 def messages(pair, nombre=0, delai=10.0):
-    """What the live session asked the AI after its warm-up, one text per request (the other
-    requests, such as the cards' variants, left out); waits until there are `nombre`."""
+    """What the live session asked the AI, one text per request, its warm-up and the other
+    requests (such as the cards' variants) left out; waits until there are `nombre`."""
 
     def lus():
         textes = []
         for requete in pair.requetes:
-            tours = [m["content"] for m in requete.json()["messages"] if m["role"] == "user"]
-            if len(tours) > 1 and tours[0].startswith(ECHAUFFEMENT):
+            corps = requete.json()["messages"]
+            systeme = [m["content"] for m in corps if m["role"] == "system"]
+            tours = [m["content"] for m in corps if m["role"] == "user"]
+            if not systeme or not systeme[0].startswith(CONSIGNES_DU_DIRECT):
+                continue
+            if tours and not tours[-1].startswith(ECHAUFFEMENT):
                 textes.append(tours[-1])
         return textes
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "beta/usage.hpp"
 #include "copilote/orchestre/etat_ecoute.hpp"
@@ -45,11 +46,11 @@ const Requete& choisir(const std::vector<Requete>& lot) {
 }  // namespace
 
 Souffleur::Souffleur(std::string modele, std::string effort, std::string consignes,
-                     const Mode& mode, VersUi vers_ui, EcouteActive ecoute_active)
+                     const Mode& mode, VersUi vers_ui, StatutRepos statut_repos)
     : modele_(std::move(modele)),
       effort_(std::move(effort)),
       vers_ui_(std::move(vers_ui)),
-      ecoute_active_(std::move(ecoute_active)),
+      statut_repos_(std::move(statut_repos)),
       consignes_(std::move(consignes)),
       mode_(mode),
       interlocuteur_(mode.le) {
@@ -87,6 +88,15 @@ void Souffleur::demander(std::string message, std::string titre, bool incertain,
                      echange, parole_en_cours});
   }
   reveil_.notify_one();
+  std::shared_ptr<moteurs::Flux> echauffement;
+  {
+    const std::lock_guard garde(verrou_);
+    if (echauffement_) {
+      cede_ = true;
+      echauffement = flux_;
+    }
+  }
+  if (echauffement) echauffement->interrompre();
   demarrer();
 }
 
@@ -181,9 +191,7 @@ void Souffleur::signaler(std::string_view lieu, const std::exception_ptr& erreur
 }
 
 void Souffleur::pret() {
-  // Started by a request typed in standby, the prompter leaves the standby status alone.
-  if (ecoute_active_ && !ecoute_active_()) return;
-  mettre(Evenement::statut, "Prêt : j'écoute " + interlocuteur());
+  mettre(Evenement::statut, statut_repos_ ? statut_repos_() : "Prêt : j'écoute " + interlocuteur());
 }
 
 void Souffleur::panne(const std::exception_ptr& erreur, const std::optional<std::string>& secours) {
@@ -224,7 +232,7 @@ bool Souffleur::lancer(const std::optional<std::string>& secours) {
   }
 }
 
-void Souffleur::demarrer_session() {
+void Souffleur::demarrer_session(bool attendue) {
   std::shared_ptr<moteurs::Session> ancienne;
   {
     const std::lock_guard garde(verrou_);
@@ -232,13 +240,38 @@ void Souffleur::demarrer_session() {
   }
   if (ancienne) ancienne->fermer();
   mettre(Evenement::statut, fmt::format("Connexion à {}…", moteurs::nom_ia()));
-  if (!lancer(std::nullopt)) return;
-  const Mode m = mode();
-  tour(fmt::format("(Essai de démarrage : ignore-le pour la suite de l'appel.)\n"
-                   "Question {} : « {} »\nDonne la réponse à dire.",
-                   m.du, m.echauffement),
-       false);
-  if (!arrete()) pret();
+  // A request that follows shows its own status at once.
+  if ((!lancer(std::nullopt) || echauffer(attendue)) && !arrete()) pret();
+}
+
+// The warm-up only fills the time until the first request, and gives way to it: a request
+// waiting already skips it, one that comes while it streams cuts it. True when it was sent whole.
+bool Souffleur::echauffer(bool attendue) {
+  {
+    // Set before a request can be missed: `demander` queues, then looks at these.
+    const std::lock_guard garde(verrou_);
+    echauffement_ = true;
+    cede_ = attendue;
+  }
+  {
+    const std::lock_guard garde(verrou_file_);
+    attendue = attendue || !file_.empty();
+  }
+  if (!attendue && !echauffement_cede()) {
+    const Mode m = mode();
+    tour(fmt::format("(Essai de démarrage : ignore-le pour la suite de l'appel.)\n"
+                     "Question {} : « {} »\nDonne la réponse à dire.",
+                     m.du, m.echauffement),
+         false);
+  }
+  const std::lock_guard garde(verrou_);
+  echauffement_ = false;
+  return !std::exchange(cede_, false) && !attendue;
+}
+
+bool Souffleur::echauffement_cede() const {
+  const std::lock_guard garde(verrou_);
+  return echauffement_ && cede_;
 }
 
 std::vector<Requete> Souffleur::prendre_lot(std::stop_token arret) {
@@ -251,7 +284,7 @@ std::vector<Requete> Souffleur::prendre_lot(std::stop_token arret) {
 }
 
 void Souffleur::executer(std::stop_token arret) {
-  demarrer_session();
+  demarrer_session(false);
   while (!arret.stop_requested()) {
     std::vector<Requete> lot = prendre_lot(arret);
     const auto marqueur =
@@ -259,19 +292,24 @@ void Souffleur::executer(std::stop_token arret) {
     if (marqueur != lot.rend()) {
       lot.erase(lot.begin(), marqueur.base());
       if (arret.stop_requested()) return;
-      demarrer_session();
+      demarrer_session(!lot.empty());
     }
     if (lot.empty() || arret.stop_requested()) continue;
     const Requete& choisie = choisir(lot);
     const AuNomDe au_nom_de(choisie.echange);
     const auto ouverte = session();
-    if ((!ouverte || !ouverte->vivante()) && !lancer(choisie.secours)) continue;
+    if (!ouverte || !ouverte->vivante()) {
+      if (!lancer(choisie.secours)) {
+        if (!arrete()) pret();
+        continue;
+      }
+    }
     mettre(Evenement::statut, moteurs::nom_ia() + " réfléchit…");
     envoi_ = {socle::Horloge::date(), choisie.parole_en_cours};
     depart_ = socle::Horloge::secondes(envoi_.quand);
-    if (!tour(choisie.message, true, choisie.titre, choisie.incertain, choisie.secours) &&
-        !arrete())
-      pret();
+    tour(choisie.message, true, choisie.titre, choisie.incertain, choisie.secours);
+    // Shown, failed or dropped, the answer is over: the status says what holds now.
+    if (!arrete()) pret();
   }
 }
 

@@ -42,11 +42,11 @@ struct Requete {
 class Souffleur {
  public:
   using VersUi = std::function<void(Paire)>;
-  /// Whether listening is on; without it, listening counts as always on.
-  using EcouteActive = std::function<bool()>;
+  /// The status shown while no answer is under way; without it, the ready status.
+  using StatutRepos = std::function<std::string()>;
 
   Souffleur(std::string modele, std::string effort, std::string consignes, const Mode& mode,
-            VersUi vers_ui, EcouteActive ecoute_active = {});
+            VersUi vers_ui, StatutRepos statut_repos = {});
   ~Souffleur();
   Souffleur(const Souffleur&) = delete;
   Souffleur& operator=(const Souffleur&) = delete;
@@ -55,8 +55,8 @@ class Souffleur {
   void demarrer();
   bool demarre() const { return demarre_; }
   /// Queues one request, starting the thread if it does not run yet, and returns at once.
-  /// What the answer shows and writes belongs to `echange`. `parole_en_cours`: asked from what
-  /// the other party is still saying.
+  /// A warm-up under way gives way to it. What the answer shows and writes belongs to `echange`.
+  /// `parole_en_cours`: asked from what the other party is still saying.
   void demander(std::string message, std::string titre, bool incertain = false,
                 std::optional<std::string> secours = std::nullopt,
                 std::optional<NumeroEchange> echange = std::nullopt, bool parole_en_cours = false);
@@ -85,7 +85,10 @@ class Souffleur {
  private:
   void executer(std::stop_token arret);
   std::vector<Requete> prendre_lot(std::stop_token arret);
-  void demarrer_session();
+  /// `attendue`: a request of the batch waits already, so no warm-up is sent.
+  void demarrer_session(bool attendue);
+  bool echauffer(bool attendue);
+  bool echauffement_cede() const;
   bool lancer(const std::optional<std::string>& secours);
   void panne(const std::exception_ptr& erreur, const std::optional<std::string>& secours);
   void signaler(std::string_view lieu, const std::exception_ptr& erreur);
@@ -102,7 +105,7 @@ class Souffleur {
   const std::string modele_;
   const std::string effort_;
   const VersUi vers_ui_;
-  const EcouteActive ecoute_active_;
+  const StatutRepos statut_repos_;
 
   mutable std::mutex verrou_;
   std::string consignes_;
@@ -111,6 +114,8 @@ class Souffleur {
   std::shared_ptr<moteurs::Session> session_;
   std::shared_ptr<moteurs::Flux> flux_;  ///< the answer being read, so that `arreter` ends it
   bool arrete_ = false;
+  bool echauffement_ = false;  ///< the warm-up is being sent
+  bool cede_ = false;          ///< a request came meanwhile: the warm-up is dropped
 
   std::mutex verrou_file_;
   std::condition_variable_any reveil_;

@@ -25,8 +25,9 @@ std::shared_ptr<moteurs::Flux> Souffleur::ouvrir_flux(moteurs::Session& session,
                                                       const std::string& message) {
   std::shared_ptr<moteurs::Flux> flux = session.envoyer(message);
   const std::lock_guard garde(verrou_);
-  // Asked to stop before the answer could be seen by `arreter`: it ends at its first read.
-  if (arrete_) flux->interrompre();
+  // Asked to stop, or to give way, before the answer could be seen by `arreter` or
+  // `demander`: it ends at its first read.
+  if (arrete_ || (echauffement_ && cede_)) flux->interrompre();
   flux_ = flux;
   return flux;
 }
@@ -74,16 +75,21 @@ bool Souffleur::tour(const std::string& message, bool afficher, const std::strin
     oublier_flux();
   } catch (...) {
     oublier_flux();
-    // An answer cut by `arreter` is no failure, and nothing more of it is shown.
+    // An answer cut by `arreter`, or a warm-up cut for a request, is no failure, and nothing
+    // more of it is shown.
     if (arrete()) return l.montre;
-    const std::exception_ptr erreur = std::current_exception();
-    coupee = true;
-    signaler("reponse_ia", erreur);
-    panne(erreur, l.montre ? std::nullopt : secours);
+    const bool cede = !afficher && echauffement_cede();
+    if (!cede) {
+      const std::exception_ptr erreur = std::current_exception();
+      coupee = true;
+      signaler("reponse_ia", erreur);
+      panne(erreur, l.montre ? std::nullopt : secours);
+    }
     if (const auto ouverte = session(); ouverte && !ouverte->vivante()) {
       const std::lock_guard garde(verrou_);
       if (session_ == ouverte) session_.reset();
     }
+    if (cede) return false;
   }
   if (afficher && !l.ignore && !l.montre && !socle::rogner(l.tampon).empty()) {
     const Mode m = mode();

@@ -146,7 +146,7 @@ void Divuzeda::construire() {
   souffleur_ = std::make_unique<Souffleur>(
       arguments_.claude, arguments_.effort, consignes(), *mode(cle),
       [this](Paire paire) { evenements_.mettre(std::move(paire)); },
-      [this] { return etat_.ecoute_active.load(); });
+      [this] { return statut_ecoute(); });
 
   const std::string modele = modele_de_transcription(arguments_, reglages_);
   const auto vers_file = [this](Evenement genre) {

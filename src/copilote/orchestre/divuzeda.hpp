@@ -68,6 +68,9 @@ class Divuzeda {
   void activer_ecoute(bool active);
   /// "ecoute", "pause" or "veille".
   std::string etat_ecoute() const;
+  /// What the status line says of listening when nothing else is under way: ready, with or
+  /// without AI, while listening; otherwise the pause or standby status.
+  std::string statut_ecoute() const;
   /// Stops and joins every thread that this object started (the module's exit hook).
   void arreter();
   /// `demarrer` until `arreter` is called: what the window toolkit runs.

@@ -21,7 +21,6 @@ bool existe(const std::filesystem::path& fichier) {
 
 void Divuzeda::activer_ecoute(bool active) {
   std::lock_guard serie(etat_.activation);
-  const std::string le(connaissance_.actuel()->mode->le);
   const double maintenant = socle::Horloge::secondes();
   // First: the sound watcher, which reads without the lock, must never find listening on with
   // the silence counted from before.
@@ -32,20 +31,19 @@ void Divuzeda::activer_ecoute(bool active) {
     etat_.alerte_silence = false;
   }
   if (active) {
-    // The prompter tells it is ready only while listening is on: started or renewed here, it
-    // must find it on, however soon it is ready.
+    // The prompter's ready status reads listening: started or renewed here, it must find it
+    // on, however soon it is ready.
     etat_.ecoute_active = true;
-    if (!moteurs::moteur_configure()) {
-      sur_statut("Prêt, sans IA : j'écoute " + le);
-    } else if (!souffleur_->demarre()) {
+    const bool ia = moteurs::moteur_configure();
+    if (ia && !souffleur_->demarre()) {
       // A prompter starting opens a fresh session and says it is ready by itself.
       souffleur_->demarrer();
       etat_.session_a_renouveler = false;
-    } else if (etat_.session_a_renouveler) {
+    } else if (ia && etat_.session_a_renouveler) {
       souffleur_->nouvelle_session();
       etat_.session_a_renouveler = false;
     } else {
-      sur_statut("Prêt : j'écoute " + le);
+      sur_statut(statut_ecoute());
     }
     if (echange_.noter_debut(maintenant))
       beta::noter("echange_commence",
@@ -57,7 +55,8 @@ void Divuzeda::activer_ecoute(bool active) {
     // A live question whose sentence never ended must not hold back the next one.
     portillon_.oublier_direct();
     tableau_.oublier_signature();
-    sur_statut(std::string(existe(echange_.journal()) ? PAUSE_STATUT : VEILLE_STATUT));
+    etat_.ecoute_active = false;
+    sur_statut(statut_ecoute());
   }
   etat_.ecoute_active = active;
   ecoute_->actif = active;
@@ -71,6 +70,14 @@ void Divuzeda::activer_ecoute(bool active) {
 std::string Divuzeda::etat_ecoute() const {
   if (etat_.ecoute_active) return "ecoute";
   return existe(echange_.journal()) ? "pause" : "veille";
+}
+
+std::string Divuzeda::statut_ecoute() const {
+  const std::string etat = etat_ecoute();
+  if (etat == "pause") return std::string(PAUSE_STATUT);
+  if (etat == "veille") return std::string(VEILLE_STATUT);
+  std::string pret = moteurs::moteur_configure() ? "Prêt : j'écoute " : "Prêt, sans IA : j'écoute ";
+  return pret.append(connaissance_.actuel()->mode->le);
 }
 
 }  // namespace copilote
