@@ -102,7 +102,7 @@ def test_une_question_autrement_dite_trouve_sa_fiche_grace_aux_variantes(tmp_pat
         assert len(pair.requetes) == 1
     assert statuts == [
         "Préparation des fiches…",
-        "L'IA prépare 3 nouvelle(s) fiche(s)…",
+        "L'IA prépare 3 nouvelles fiches…",
         "3 réponses préparées prêtes à s'afficher",
     ]
     assert [e.get("variantes") for e in r.entrees] == [

@@ -91,11 +91,11 @@ def test_une_requete_pour_les_fiches_manquantes_puis_plus_rien(ia):
         )
         + "\n```\nBonne journée."
     )
-    pair = ia.repondre(reponse)
+    pair = ia.repondre(reponse, "[]")
     statuts = []
     enrichies = copilote.enrichir_preparees(ENTREES, statuts.append)
 
-    assert statuts == ["L'IA prépare 3 nouvelle(s) fiche(s)…"]
+    assert statuts == ["L'IA prépare 3 nouvelles fiches…"]
     (demande,) = ia.demandes()
     systeme, utilisateur = demande["messages"]
     assert systeme["role"] == "system" and "JSON" in systeme["content"]
@@ -128,6 +128,9 @@ def test_une_requete_pour_les_fiches_manquantes_puis_plus_rien(ia):
     statuts.clear()
     assert copilote.enrichir_preparees(ENTREES, statuts.append) == enrichies
     assert statuts == [] and len(pair.requetes) == 1
+    nouvelle = {"question": "Livrez-vous ?", "reponse": "Partout en France.", "mots_cles": []}
+    copilote.enrichir_preparees([*ENTREES, nouvelle], statuts.append)
+    assert statuts == ["L'IA prépare une nouvelle fiche…"]
 
 
 def test_anciens_caches_fusionnes_puis_supprimes(ia):

@@ -140,7 +140,9 @@ std::vector<Entree> enrichir_preparees(const std::vector<Entree>& entrees,
 
   if (!manquantes.empty() && moteurs::moteur_configure()) {
     sur_statut(
-        fmt::format("{} prépare {} nouvelle(s) fiche(s)…", moteurs::nom_ia(), manquantes.size()));
+        manquantes.size() == 1
+            ? fmt::format("{} prépare une nouvelle fiche…", moteurs::nom_ia())
+            : fmt::format("{} prépare {} nouvelles fiches…", moteurs::nom_ia(), manquantes.size()));
     std::vector<Variantes> ecrites;
     try {
       ecrites = variantes_par_ia(manquantes);
