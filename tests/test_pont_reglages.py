@@ -122,11 +122,10 @@ def test_micro_nom_rouvre_la_capture(pont):
 
 def test_micros(pont):
     api = pont()
-    assert api.micros() == {
-        "liste": copilote.micros_disponibles(),
-        "actuel": "",
-        "defaut": sounddevice.query_devices(kind="input")["name"],
-    }
+    # The library names the server's default by its alias, which is no microphone offered.
+    alias = sounddevice.query_devices(kind="input")["name"]
+    assert alias in ("default", "pulse")
+    assert api.micros() == {"liste": copilote.micros_disponibles(), "actuel": "", "defaut": ""}
 
 
 @pytest.mark.parametrize(

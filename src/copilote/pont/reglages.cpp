@@ -1,4 +1,5 @@
 // Settings, microphones and the mode, as the page changes them.
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -100,9 +101,13 @@ socle::Json Api::reglage(const std::string& cle, socle::Json valeur) {
 
 socle::Json Api::micros() const {
   std::vector<std::string> liste = parole::micros_disponibles();
+  // The default is named only when it is one of the microphones offered: the library may
+  // give the sound system's own alias for it ("default", "pulse"), which names nothing.
+  std::string defaut = hote::sounddevice::entree_par_defaut();
+  if (std::find(liste.begin(), liste.end(), defaut) == liste.end()) defaut.clear();
   return socle::Json{{"liste", std::move(liste)},
                      {"actuel", c_.reglages().texte("micro_nom")},
-                     {"defaut", hote::sounddevice::entree_par_defaut()}};
+                     {"defaut", std::move(defaut)}};
 }
 
 socle::Json Api::changer_mode(const std::string& mode) {
