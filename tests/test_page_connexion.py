@@ -206,6 +206,31 @@ def test_un_service_compatible_se_choisit_se_liste_et_se_teste(page):
     )
 
 
+AUTRE = {"fournisseur": "autre", "url": "https://ia.exemple.fr/v1", "modele": "m"}
+
+
+# Each service is named as a sentence needs it, whichever sentence it starts or sits in.
+@pytest.mark.parametrize(
+    "fournisseur, nom",
+    [("autre", "un autre service compatible OpenAI"), ("mistral", "Mistral (offre gratuite)")],
+)
+def test_le_service_enregistre_se_dit_en_francais(page, fournisseur, nom):
+    compatible = {**AUTRE, "fournisseur": fournisseur}
+    o = ouvrir_ia(
+        page,
+        connexion=connexion(
+            ia=True, claude_code={"installe": True, "connecte": True}, compatible=compatible
+        ),
+        utiliser=connexion(moteur="compatible", ia=True, compatible=compatible),
+    )
+    o.get_by_role("button", name="Utiliser le service enregistré").click()
+    expect(o.locator(".volet-statut").first).to_have_text(f"IA prête : Tavelune utilise {nom}.")
+    expect(
+        o.get_by_text(f"{nom[0].upper()}{nom[1:]} est maintenant l'IA utilisée.")
+    ).to_be_visible()
+    assert page.appels("utiliser") == [["compatible"]]
+
+
 def test_travailler_sans_ia(page):
     o = ouvrir_ia(page, connexion=connexion(ia=False), utiliser=connexion(moteur="aucun"))
     expect(o.locator(".volet-statut").first).to_contain_text("Claude Code n'est pas installé")

@@ -8,6 +8,7 @@ import { bouton, ligneStatut, note, section } from "./volet.js";
 
 const PAGE_CLES_ANTHROPIC = "console.anthropic.com";
 
+// The engine as named inside a sentence: « Tavelune utilise … ».
 function nomMoteur(c) {
   switch (c.moteur) {
     case "claude_code":
@@ -15,12 +16,17 @@ function nomMoteur(c) {
     case "api":
       return "la clé API Anthropic";
     case "compatible": {
-      const f = c.fournisseurs && c.compatible && c.fournisseurs[c.compatible.fournisseur];
-      return f ? String(f.nom) : "un service compatible OpenAI";
+      const cle = c.compatible && c.compatible.fournisseur;
+      const f = c.fournisseurs && cle && cle !== "autre" && c.fournisseurs[cle];
+      return f ? String(f.nom) : cle === "autre" ? "un autre service compatible OpenAI" : "un service compatible OpenAI";
     }
     default:
       return "aucune IA";
   }
+}
+
+function majuscule(texte) {
+  return texte.charAt(0).toUpperCase() + texte.slice(1);
 }
 
 // What the user reads first: is an engine usable, and if not, what to do.
@@ -231,7 +237,7 @@ export function monter(conteneur) {
 
     const actions = el("div", { classe: "volet-ligne" }, tester);
     if (reglage.fournisseur && c.moteur !== "compatible") {
-      const reprendre = bouton("Utiliser le service enregistré", () => utiliser(reprendre, "compatible", `${nomMoteur({ ...c, moteur: "compatible" })} est maintenant l'IA utilisée.`), true);
+      const reprendre = bouton("Utiliser le service enregistré", () => utiliser(reprendre, "compatible", `${majuscule(nomMoteur({ ...c, moteur: "compatible" }))} est maintenant l'IA utilisée.`), true);
       actions.append(reprendre);
     }
 
