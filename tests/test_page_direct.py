@@ -157,6 +157,20 @@ def _boites(onglet):
     )
 
 
+def test_sans_ia_la_boite_vide_tient_sur_une_ligne(page):  # noqa: F811
+    page.ouvrir(etat=etat_page(ecoute="ecoute", ia=False, documents=[{"id": 0}]))
+    o = page.onglet
+    expect(o.locator(".reponse-vide")).to_contain_text("Sans IA")
+    (_, hauteur), _, _ = _boites(o)
+    assert hauteur < 60
+    # Once an engine is connected, the box keeps its fixed height for the answers to come.
+    page.repondre("etat", etat_page(ecoute="ecoute", ia=True, documents=[{"id": 0}]))
+    o.evaluate("() => import('./page/etat.js').then((m) => m.rafraichir())")
+    expect(o.locator(".reponse-vide")).to_contain_text("Les réponses de l'IA")
+    (_, hauteur), _, _ = _boites(o)
+    assert hauteur >= 150
+
+
 def test_la_reponse_en_flux_grandit_sans_rien_deplacer(appel):
     o = appel.onglet
     appel.recevoir(

@@ -379,11 +379,13 @@ export function monterDirect(racine) {
       let action = null;
       if (!e) texte = "Les réponses s'afficheront ici.";
       else if (!e.ia) {
-        texte = "Aucune IA n'est connectée : les réponses viennent de tes fiches et de tes documents.";
+        texte = "Sans IA : tes fiches et documents répondent.";
         action = boutonPanneau("Connecter une IA", "connexion");
       } else if (ecoute) texte = "Les réponses de l'IA s'afficheront ici dès qu'une question est posée.";
       zone.replaceChildren(el("div", { classe: "etat-vide reponse-vide" }, el("p", { texte }), action));
     }
+    // Without an engine nothing streams into the empty box: one line leaves the room to the cards.
+    zone.classList.toggle("une-ligne", Boolean(sansReponse && e && !e.ia));
     if (filVide) {
       ajouter(
         vider(videFil),
