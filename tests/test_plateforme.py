@@ -344,6 +344,31 @@ def test_ouvrir_confie_au_bureau_sans_attendre(tmp_path, monkeypatch, ouvreur):
     )
 
 
+def zombies_a_nous():
+    """Our children that have ended and that nobody has waited for."""
+    zombies = []
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            etat, parent = stat.read_text().rsplit(")", 1)[1].split()[:2]
+        except (OSError, ValueError):
+            continue
+        if etat == "Z" and int(parent) == os.getpid():
+            zombies.append(stat.parent.name)
+    return zombies
+
+
+def test_ouvrir_ne_laisse_pas_de_zombie(tmp_path, monkeypatch):
+    ouvertures = enregistrer_ouvertures(tmp_path, monkeypatch)
+    assert zombies_a_nous() == []
+    plateforme.ouvrir("https://exemple.fr/")
+    assert ouvertures(1) == ["https://exemple.fr/"]
+    time.sleep(0.3)  # the opener ends right after writing
+    assert zombies_a_nous() == []
+    monkeypatch.setenv("PATH", str(tmp_path / "vide"))
+    with pytest.raises(FileNotFoundError):
+        plateforme.ouvrir("https://exemple.fr/")
+
+
 @pytest.mark.parametrize("cible", ["", "absent.txt", "/nulle/part/rapport.pdf"])
 def test_ouvrir_un_chemin_absent(tmp_path, monkeypatch, ouvreur, cible):
     monkeypatch.chdir(tmp_path)

@@ -11,9 +11,9 @@
 namespace hote::processus {
 
 /// Starts `commande` (the program, then its arguments) in a session of its own, with its
-/// standard streams on the null device, and returns at once: the child is neither awaited nor
-/// kept, and inherits no descriptor. A program that cannot be started throws ErreurPython
-/// (FileNotFoundError when it does not exist).
+/// standard streams on the null device, and returns at once: the program is neither awaited
+/// nor kept, inherits no descriptor, and leaves no ended child behind. A program that cannot
+/// be started throws ErreurPython (FileNotFoundError when it does not exist).
 void lancer_detache(const std::vector<std::string>& commande);
 
 /// Starts `commande` with the Windows creation flags `drapeaux` (such as a console of its own)
