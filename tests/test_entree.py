@@ -100,9 +100,9 @@ def test_la_fenetre_et_son_pont(tmp_path, service):
         }
         appli.fermer()
         assert appli.fin() == 0
+        assert "LocalEntryNotFoundError" not in appli.erreurs  # the recogniser's refusal
     (fermee,) = evenements(service, "app_fermee")
     assert 0 <= fermee["duree_min"] <= round((time.monotonic() - debut) / 60, 1)
-    assert not (tmp_path / "donnees" / "erreurs.log").exists()
 
 
 def test_fermer_malgre_un_appel_bloque(tmp_path):
@@ -143,10 +143,38 @@ def test_l_echec_d_un_fil(tmp_path, service, console):
         # The sound server's connection, opened as the application loads, kept its own
         # descriptors: the log did not take one of them.
         assert "pa_write" not in sortie
-    else:
-        assert not journal.exists()
+    else:  # the log keeps only what the console is spared, such as a refused model
+        assert not journal.exists() or "panne d'essai" not in journal.read_text(encoding="utf-8")
     assert "ValueError: panne d'essai" in sortie  # the interpreter's own trace
     assert "« essai »" in sortie and sortie.count("panne d'essai") == 2
+
+
+def test_un_modele_refuse_tient_en_une_ligne(tmp_path):
+    # Parakeet cannot be fetched here: both sides meet its refusal, and Whisper takes over.
+    with Application(tmp_path) as appli:
+        appli.pret()
+        appli.attendre(
+            "pywebview.api.etat().then(e => window.__t = e.transcription) && window.__t"
+            " && window.__t.lui === 'pret' && window.__t.moi === 'pret'",
+            delai=120,
+        )
+        transcription = appli.appeler("etat")["valeur"]["transcription"]
+        appli.fermer()
+        assert appli.fin() == 0
+        sortie = appli.erreurs
+    journal = tmp_path / "donnees" / "erreurs.log"
+    assert transcription == {
+        "moteur": "Whisper (small)",
+        "raison": "la transcription rapide n'a pas pu être chargée",
+        "lui": "pret",
+        "moi": "pret",
+    }
+    assert sortie == (
+        "La transcription rapide (Parakeet) n'a pas pu être chargée : Whisper prend le relais"
+        f" (détail dans {journal})\n"
+    )
+    trace = journal.read_text(encoding="utf-8")
+    assert trace.count("LocalEntryNotFoundError: ") >= 1 and "Traceback" in trace
 
 
 @pytest.mark.parametrize("option", [["--mode", "vacances"], ["--inconnue"]])

@@ -8,6 +8,7 @@ from doubles.attente import attendre
 
 import copilote
 import moteurs
+from doubles.fenetre import FenetreEnregistreuse
 from doubles.orchestre import orchestre  # noqa: F401
 from doubles.orchestre import vider_la_file
 from doubles.scenario_claude import OutilClaude, reponse
@@ -162,3 +163,40 @@ def test_le_statut_apres_une_reponse(orchestre, tmp_path, ecoute, issue, attendu
         return
     d.envoyer("Quel est votre délai de livraison ?")
     assert statut_apres(d, "fin" if issue == "montree" else "erreur") == attendu
+
+
+@pytest.mark.parametrize("micro", [True, False])
+@pytest.mark.parametrize("avec_ia", [False, True])
+def test_une_transcription_impossible_n_est_jamais_dite_prete(orchestre, tmp_path, avec_ia, micro):
+    outil = None
+    if avec_ia:
+        outil = OutilClaude(tmp_path / "claude")
+        outil.scenario(tours=[reponse("Bonjour", ".")])
+    fenetre = FenetreEnregistreuse()
+    # The command line offers "medium", which the set-up never built: it cannot be loaded.
+    reglages = {"transcription": "whisper", "micro": micro}
+    d = orchestre(outil=outil, reglages=reglages, whisper="medium", fenetre=fenetre)
+    orchestre.demarrer(d)
+    attendu = {
+        "moteur": "Whisper (medium)",
+        "raison": "le modèle n'a pas pu être chargé",
+        "lui": "indisponible",
+        "moi": "indisponible",
+    }
+    attendre(lambda: copilote.Api(d).etat()["transcription"] == attendu, delai=60)
+    dits = fenetre.attendre(lambda e: ("transcription", attendu) in e)
+    assert [v for g, v in dits if g == "transcription"][-1] == attendu
+
+    statut = (
+        "Transcription indisponible : ni toi ni le client n'êtes transcrits"
+        if micro
+        else "Transcription indisponible : ce que dit le client n'est pas transcrit"
+    )
+    d.activer_ecoute(True)
+    if avec_ia:  # the prompter, once its session is open, says what listening is worth
+        fenetre.attendre(lambda e: ("statut", statut) in e, delai=30)
+    deja = len(fenetre.evenements)
+    d.activer_ecoute(True)
+    apres = fenetre.attendre(lambda e: ("ecoute", "ecoute") in e[deja:])[deja:]
+    assert ("statut", statut) in apres
+    assert not [v for g, v in fenetre.evenements if g == "statut" and v.startswith("Prêt")]

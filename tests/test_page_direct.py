@@ -355,6 +355,29 @@ def test_un_cote_perdu_reste_dit_jusqu_a_son_retour(page):  # noqa: F811
     expect(o.locator(".lignes-vide")).to_contain_text("dès que quelqu'un parle")
 
 
+def test_un_cote_sans_transcription_reste_dit(page):  # noqa: F811
+    muette = {"moteur": "Whisper (medium)", "raison": "le modèle n'a pas pu être chargé"}
+    page.ouvrir(
+        etat=etat_page(
+            ecoute="veille", transcription={**muette, "lui": "chargement", "moi": "chargement"}
+        )
+    )
+    o = page.onglet
+    lui, moi = o.locator(".cote-lui"), o.locator(".cote-moi")
+    expect(lui).to_have_text("Le client · pas d'écoute")
+    page.recevoir("transcription", {**muette, "lui": "indisponible", "moi": "indisponible"})
+    for etat in ["veille", "ecoute"]:
+        page.recevoir("ecoute", etat)
+        page.recevoir("son", {"etat": "voix", "niveau": 0.8})  # heard, but never written
+        page.recevoir("statut", "30 réponses types prêtes à s'afficher")
+        expect(lui).to_have_text("Le client · transcription indisponible")
+        expect(moi).to_have_text("Moi · transcription indisponible")
+    expect(o.locator(".cote-lui .cote-etat")).to_have_attribute(
+        "title", re.compile("Ce que dit le client n'est pas transcrit")
+    )
+    expect(o.locator(".lignes-vide")).to_contain_text("La transcription est indisponible")
+
+
 @pytest.mark.parametrize(
     "bouton, methode, resultat, message",
     [

@@ -73,6 +73,43 @@ def test_les_effets_visibles_d_un_reglage(page):
     expect(o.get_by_text("Whisper servira au prochain démarrage")).to_be_visible()
 
 
+@pytest.mark.parametrize(
+    "transcription, texte",
+    [
+        (
+            {
+                "moteur": "Whisper (small)",
+                "raison": "la transcription rapide n'a pas pu être chargée",
+                "lui": "pret",
+                "moi": "pret",
+            },
+            "Whisper (small) : la transcription rapide n'a pas pu être chargée.",
+        ),
+        (
+            {"moteur": "Parakeet", "raison": None, "lui": "pret", "moi": "pret"},
+            "En service : Parakeet.",
+        ),
+        (
+            {
+                "moteur": "Whisper (medium)",
+                "raison": "le modèle n'a pas pu être chargé",
+                "lui": "indisponible",
+                "moi": "indisponible",
+            },
+            "Whisper (medium) : le modèle n'a pas pu être chargé. Rien n'est transcrit jusqu'au prochain démarrage.",
+        ),
+    ],
+)
+def test_le_moteur_de_transcription_qui_tourne(page, transcription, texte):
+    # The choice stays the stored one; beside it, what actually runs and why.
+    o = ouvrir_reglages(page, transcription=transcription)
+    expect(o.locator(".reglages-en-service")).to_have_text(texte)
+    expect(o.locator("input[name=transcription][value=parakeet]")).to_be_checked()
+    page.recevoir("transcription", {**transcription, "moteur": "Whisper (tiny)", "raison": None})
+    if transcription["lui"] == "pret":
+        expect(o.locator(".reglages-en-service")).to_have_text("En service : Whisper (tiny).")
+
+
 def test_les_controles_montrent_les_reglages_enregistres(page):
     reglages = {
         "format": "mots_cles",

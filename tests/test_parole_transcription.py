@@ -163,11 +163,23 @@ def test_chargement_de_whisper_et_ses_options(faux):
 def test_whisper_introuvable_met_fin_au_travail(faux, capfd):
     faux.echec = RuntimeError("modèle absent")
     travail, sorties = ouvrier()
+    nom = travail.modele
+    assert travail.reconnaisseur == {"etat": "chargement", "modele": nom, "raison": ""}
     travail.start()
     attendre(lambda: len(sorties.statut) == 2)
     assert sorties.statut[0].startswith("Chargement de Whisper (")
     assert "Whisper" in sorties.statut[1] and sorties.statut[1] != "Whisper prêt"
-    assert "modèle absent" in capfd.readouterr().err
+    assert travail.reconnaisseur == {
+        "etat": "indisponible",
+        "modele": nom,
+        "raison": "le modèle n'a pas pu être chargé",
+    }
+    # One French line for the user; the trace is kept for whoever helps them.
+    journal = copilote.DONNEES / "erreurs.log"
+    assert capfd.readouterr().err == (
+        f"Le modèle Whisper « {nom} » n'a pas pu être chargé (détail dans {journal})\n"
+    )
+    assert "RuntimeError: modèle absent" in journal.read_text(encoding="utf-8")
     travail.soumettre("final", 1, 1, son(8000))
     time.sleep(0.1)
     assert sorties.texte == []
@@ -401,7 +413,7 @@ def test_genre_inconnu_refuse(faux):
 # --- The real chain: human French, Parakeet refused here, Whisper takes over ----------------
 
 
-def test_francais_humain_par_whisper_apres_le_refus_de_parakeet(capfd):
+def test_francais_humain_par_whisper_apres_le_refus_de_parakeet():
     ((fichier, attendu),) = invites(1)
     audio = echantillons(fichier)
     sorties = Sorties()
@@ -414,8 +426,11 @@ def test_francais_humain_par_whisper_apres_le_refus_de_parakeet(capfd):
         "Chargement de Whisper (small)…",
         "Whisper prêt",
     ]
-    assert travail.modele == "small"
-    assert "Error" in capfd.readouterr().err  # the refusal's trace
+    assert travail.reconnaisseur == {
+        "etat": "pret",
+        "modele": "small",
+        "raison": "la transcription rapide n'a pas pu être chargée",
+    }
     travail.soumettre("final", 1, 1, audio)
     attendre(lambda: sorties.texte, delai=60)
     (texte,) = sorties.texte

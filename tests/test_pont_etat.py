@@ -38,7 +38,7 @@ def test_etat_complet(pont, tmp_path):
     assert list(etat) == [
         "titre", "interlocuteur", "reglages", "mode", "version", "avis", "systeme",
         "premiere_fois", "statistiques", "avis_integre", "mise_a_jour", "ia", "a_valider",
-        "ecoute", "documents",
+        "ecoute", "transcription", "documents",
     ]  # fmt: skip
     assert etat["reglages"] == api._c.reglages and etat["reglages"]["cle_de_la_page"] == [
         1,
@@ -58,6 +58,13 @@ def test_etat_complet(pont, tmp_path):
         "ia": False,
         "a_valider": 0,
         "ecoute": "veille",
+        # nothing loaded before the start
+        "transcription": {
+            "moteur": "Parakeet",
+            "raison": None,
+            "lui": "chargement",
+            "moi": "chargement",
+        },
     }
 
     listes = [p.name for p in api._c.documents()]

@@ -75,6 +75,7 @@ function demarrer() {
   empecherNavigation();
   surEtat(appliquerApparence);
   surEvenement("ecoute", (mot) => completerEtat({ ecoute: mot }));
+  surEvenement("transcription", (t) => completerEtat({ transcription: t }));
   monterPanneaux();
   monterEntete(document.getElementById("entete"));
   monterDirect(document.getElementById("direct"));

@@ -24,6 +24,13 @@ const PERTES = {
   moi: ["micro perdu", "Le micro n'envoie plus de son : reconnexion en cours. Ce que tu dis n'est pas transcrit."],
 };
 
+// A side whose recogniser could not be loaded: nothing of it is transcribed until a restart.
+const MUETS = {
+  lui: (le) => `Ce que dit ${le} n'est pas transcrit : le modèle de transcription n'a pas pu être chargé (voir Réglages).`,
+  moi: () => "Ce que tu dis n'est pas transcrit : le modèle de transcription n'a pas pu être chargé (voir Réglages).",
+};
+const muet = (e, cote) => Boolean(e && e.transcription && e.transcription[cote] === "indisponible");
+
 // The label of an AI answer, from its title, as the application journals it.
 export function etiquette(titre) {
   if (titre.startsWith("Complément")) return "Complément";
@@ -304,13 +311,19 @@ export function monterDirect(racine) {
   surEvenement("note", (v) => ajouterLigne("ligne-note", "Note", v?.heure, String(v?.texte ?? "")));
 
   // ---- the two sides
-  // A lost side is said over whatever its state would be, listening on or off.
+  // A lost side, or one that cannot be transcribed, is said over whatever its state would be,
+  // listening on or off.
   function montrerPerte(cote, element) {
-    const perdu = perdus[cote];
+    const e = etat();
+    const sansTexte = !perdus[cote] && muet(e, cote);
+    const perdu = perdus[cote] || sansTexte;
     element.classList.toggle("cote-perdu", perdu);
-    if (perdu) {
+    if (perdus[cote]) {
       element.textContent = PERTES[cote][0];
       element.title = PERTES[cote][1];
+    } else if (sansTexte) {
+      element.textContent = "transcription indisponible";
+      element.title = MUETS[cote]((e && e.interlocuteur) || "l'interlocuteur");
     } else element.removeAttribute("title");
     return perdu;
   }
@@ -323,7 +336,7 @@ export function monterDirect(racine) {
     majVides();
   });
   surEvenement("son", (v) => {
-    if (perdus.lui || !(etat() && etat().ecoute === "ecoute")) return;
+    if (perdus.lui || muet(etat(), "lui") || !(etat() && etat().ecoute === "ecoute")) return;
     const mot = v && v.etat in ETATS_SON ? v.etat : "silence";
     lui.etat.textContent = ETATS_SON[mot];
     lui.voyant.dataset.etat = mot;
@@ -366,14 +379,17 @@ export function monterDirect(racine) {
     const sansDocuments = Boolean(e && Array.isArray(e.documents) && e.documents.length === 0);
     videLignes.hidden = lignes.children.length > 0;
     const perdu = perdus.lui || perdus.moi;
-    const dit = [Boolean(e), e && e.ia, ecoute, sansReponse, filVide, sansDocuments, perdu].join();
+    const sansTexte = muet(e, "lui") || muet(e, "moi");
+    const dit = [Boolean(e), e && e.ia, ecoute, sansReponse, filVide, sansDocuments, perdu, sansTexte].join();
     if (dit === ditAvant) return;
     ditAvant = dit;
-    videLignes.textContent = !ecoute
-      ? "L'écoute est arrêtée : rien n'est transcrit."
-      : perdu
-        ? "Le son n'arrive plus : rien n'est transcrit de ce côté tant qu'il ne revient pas."
-        : "La transcription s'affichera ici dès que quelqu'un parle.";
+    videLignes.textContent = sansTexte
+      ? "La transcription est indisponible : le modèle n'a pas pu être chargé. Le moteur en service est dans les Réglages."
+      : !ecoute
+        ? "L'écoute est arrêtée : rien n'est transcrit."
+        : perdu
+          ? "Le son n'arrive plus : rien n'est transcrit de ce côté tant qu'il ne revient pas."
+          : "La transcription s'affichera ici dès que quelqu'un parle.";
     if (sansReponse) {
       let texte = "Lance l'écoute au début de l'appel, ou tape une question en bas : la réponse s'affichera ici.";
       let action = null;

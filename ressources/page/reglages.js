@@ -146,6 +146,26 @@ export function monter(conteneur) {
 
   // --- transcription ------------------------------------------------------------------------
   const statutTranscription = ligneStatut();
+  // The recogniser that runs now, which is not always the one chosen.
+  const enService = el("p", { classe: "volet-note reglages-en-service", role: "status" });
+  synchros.push((e) => {
+    const t = e.transcription;
+    if (!t || !t.moteur) {
+      enService.hidden = true;
+      return;
+    }
+    enService.hidden = false;
+    const raison = t.raison ? ` : ${t.raison}` : "";
+    const indisponible = t.lui === "indisponible" || t.moi === "indisponible";
+    enService.dataset.etat = indisponible ? "erreur" : t.raison ? "relais" : "ok";
+    enService.textContent = indisponible
+      ? `${t.moteur}${raison || " : le modèle n'a pas pu être chargé"}. Rien n'est transcrit jusqu'au prochain démarrage.`
+      : t.lui === "chargement"
+        ? `${t.moteur}${raison} (chargement en cours…).`
+        : t.raison
+          ? `${t.moteur}${raison}.`
+          : `En service : ${t.moteur}.`;
+  });
   const transcription = section(
     "Transcription",
     choix(
@@ -162,6 +182,7 @@ export function monter(conteneur) {
           "ok",
         ),
     ),
+    enService,
     note("Ce choix s'applique au prochain démarrage de Tavelune."),
     statutTranscription.element,
   );

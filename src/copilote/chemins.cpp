@@ -38,6 +38,7 @@ Chemins calculer_chemins(const Lancement& lancement,
   c.cache_fiches = c.cache / "fiches.json";
   c.appels = c.donnees / "appels";
   c.consommation = c.donnees / "consommation.jsonl";
+  c.erreurs = c.donnees / "erreurs.log";
   c.brave = socle::chemin(lancement.programmes) / "BraveSoftware" / "Brave-Browser" /
             "Application" / "brave.exe";
   return c;

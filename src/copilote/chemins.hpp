@@ -18,6 +18,7 @@ struct Chemins {
   std::filesystem::path cache_fiches;  ///< cache/fiches.json
   std::filesystem::path appels;        ///< the exchange journals
   std::filesystem::path consommation;  ///< consommation.jsonl
+  std::filesystem::path erreurs;       ///< erreurs.log: the traces that the user is spared
   std::filesystem::path brave;         ///< where the Brave browser is looked for
 };
 

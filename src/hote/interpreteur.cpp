@@ -85,19 +85,28 @@ bool a_une_sortie_erreur() {
   return flux != nullptr && flux != Py_None;
 }
 
-void sortie_erreur_vers(const std::filesystem::path& fichier) {
+Objet journal(const std::filesystem::path& fichier) {
   AvecGil gil;
-  Objet builtins = interne::importer("builtins");
-  Objet chemin = interne::texte_python(socle::texte_du_chemin(fichier));
-  Objet flux =
-      interne::verifie(PyObject_CallMethod(builtins.pointeur(), "open", "(Osiss)",
-                                           chemin.pointeur(), "a", 1, "utf-8", "backslashreplace"));
+  // Leaked: open until the process ends, whatever later replaces `sys.stderr`.
+  static PyObject* flux = nullptr;
+  if (flux == nullptr) {
+    Objet builtins = interne::importer("builtins");
+    Objet chemin = interne::texte_python(socle::texte_du_chemin(fichier));
+    Objet ouvert = interne::verifie(PyObject_CallMethod(builtins.pointeur(), "open", "(Osiss)",
+                                                        chemin.pointeur(), "a", 1, "utf-8",
+                                                        "backslashreplace"));
+    flux = Py_NewRef(ouvert.pointeur());
+  }
+  return Objet::emprunter(flux);
+}
+
+void sortie_erreur_vers(const std::filesystem::path& fichier) {
+  Objet flux = journal(fichier);
+  AvecGil gil;
   Objet descripteur = interne::verifie(PyObject_CallMethod(flux.pointeur(), "fileno", nullptr));
   Objet os = interne::importer("os");
   interne::verifie(PyObject_CallMethod(os.pointeur(), "dup2", "(Oi)", descripteur.pointeur(), 2));
   if (PySys_SetObject("stderr", flux.pointeur()) < 0) interne::lever_erreur_courante();
-  // Open until the process ends, whatever later replaces `sys.stderr`.
-  flux.lacher();
 }
 
 void sur_exception_de_fil(std::function<void(std::exception_ptr erreur)> rapport) {

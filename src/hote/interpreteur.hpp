@@ -21,8 +21,12 @@ Objet appelable(std::function<void(const Objet& argument)> corps);
 void reserver_descripteurs_standard();
 /// Whether the process has a standard-error stream (`sys.stderr`): a windowed start has none.
 bool a_une_sortie_erreur();
-/// Opens `fichier` once for appending, UTF-8 and line by line, and makes it the standard error
-/// of the interpreter and of the C library, for the life of the process.
+/// The errors' log `fichier`, opened at the first call for appending, UTF-8 and line by line,
+/// and kept for the life of the process: every later call gives that same stream, whatever path
+/// it names, so that one stream writes the log. Takes the GIL.
+Objet journal(const std::filesystem::path& fichier);
+/// Makes `journal(fichier)` the standard error of the interpreter and of the C library, for the
+/// life of the process.
 void sortie_erreur_vers(const std::filesystem::path& fichier);
 
 /// Installs a hook for the uncaught exceptions of the interpreter's threads: each is given to

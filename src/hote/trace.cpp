@@ -10,6 +10,7 @@
 #endif
 
 #include "hote/interne.hpp"
+#include "hote/interpreteur.hpp"
 
 namespace hote::trace {
 namespace {
@@ -28,24 +29,58 @@ std::string nom_du_type(const std::type_info& type) {
 
 }  // namespace
 
-void imprimer(const std::exception_ptr& erreur) {
+namespace {
+
+/// The trace of `erreur` written to `flux` (a text stream of the interpreter), or to the C
+/// library's standard error when there is none.
+void ecrire(const std::exception_ptr& erreur, PyObject* flux) {
+  std::string texte;
   try {
     std::rethrow_exception(erreur);
   } catch (const ErreurPython& e) {
     AvecGil gil;
     Objet module = Objet::prendre(PyImport_ImportModule("traceback"));
     if (!module.vide()) {
-      Objet resultat = Objet::prendre(
-          PyObject_CallMethod(module.pointeur(), "print_exception", "O", e.exception().pointeur()));
-      if (!resultat.vide()) return;
+      Objet imprimer = Objet::prendre(PyObject_GetAttrString(module.pointeur(), "print_exception"));
+      Objet arguments = Objet::prendre(PyTuple_Pack(1, e.exception().pointeur()));
+      Objet options = Objet::prendre(PyDict_New());
+      if (!imprimer.vide() && !arguments.vide() && !options.vide() &&
+          (flux == nullptr || PyDict_SetItemString(options.pointeur(), "file", flux) == 0)) {
+        Objet resultat = Objet::prendre(
+            PyObject_Call(imprimer.pointeur(), arguments.pointeur(), options.pointeur()));
+        if (!resultat.vide()) return;
+      }
     }
     PyErr_Clear();
-    std::fprintf(stderr, "%s: %s\n", e.classe().c_str(), e.what());
+    texte = e.classe() + ": " + e.what() + "\n";
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Erreur : %s\n", e.what());
+    texte = std::string("Erreur : ") + e.what() + "\n";
   } catch (...) {
-    std::fputs("Erreur inconnue\n", stderr);
+    texte = "Erreur inconnue\n";
   }
+  if (flux != nullptr) {
+    AvecGil gil;
+    Objet ecrit = Objet::prendre(PyObject_CallMethod(flux, "write", "s", texte.c_str()));
+    if (!ecrit.vide()) return;
+    PyErr_Clear();
+  }
+  std::fputs(texte.c_str(), stderr);
+}
+
+}  // namespace
+
+void imprimer(const std::exception_ptr& erreur) {
+  ecrire(erreur, nullptr);
+}
+
+void imprimer(const std::exception_ptr& erreur, const std::filesystem::path& journal) {
+  Objet flux;
+  try {
+    flux = interpreteur::journal(journal);
+  } catch (...) {
+    // A log that cannot be opened leaves standard error.
+  }
+  ecrire(erreur, flux.pointeur());
 }
 
 Origine origine(const std::exception_ptr& erreur) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <string>
 
 /// What a caught failure tells of itself, for reports.
@@ -9,6 +10,10 @@ namespace hote::trace {
 /// Prints the failure to standard error: the interpreter's trace for a Python exception, its
 /// message otherwise.
 void imprimer(const std::exception_ptr& erreur);
+
+/// Writes the same to the errors' log `journal` (`interpreteur::journal`) in place of standard
+/// error.
+void imprimer(const std::exception_ptr& erreur, const std::filesystem::path& journal);
 
 /// Runs `etape`; what it throws is printed, and the caller goes on.
 template <class Etape>

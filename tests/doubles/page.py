@@ -80,6 +80,7 @@ def etat_page(reglages=None, **cles):
         "ia": True,
         "a_valider": 0,
         "ecoute": "veille",
+        "transcription": {"moteur": "Parakeet", "raison": None, "lui": "pret", "moi": "pret"},
         "documents": [],
     }
     e.update(cles)

@@ -82,7 +82,7 @@ hote::webview::Parametres fenetre_principale(const Reglages& reglages, int large
 
 void lancer_application(Arguments arguments, const FabriquePont& pont) {
   if (!hote::interpreteur::a_une_sortie_erreur())
-    hote::interpreteur::sortie_erreur_vers(chemins().donnees / "erreurs.log");
+    hote::interpreteur::sortie_erreur_vers(chemins().erreurs);
   if (!plateforme::une_seule_instance()) return;
   plateforme::identite_appli();
   auto copilote = std::make_unique<Divuzeda>(std::move(arguments));

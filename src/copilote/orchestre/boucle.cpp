@@ -86,6 +86,7 @@ class Traitement {
       case Evenement::veille_auto:
       case Evenement::silence_lui:
       case Evenement::capture_perdue:
+      case Evenement::transcription:
       case Evenement::ecoute:
       case Evenement::recette:
       case Evenement::note:

@@ -153,10 +153,15 @@ void Divuzeda::construire() {
     return [this, genre](const std::string& texte) { evenements_.mettre(genre, texte); };
   };
   const auto rien = [](const std::string&) {};
+  // Each worker tells of its own; the page is sent both sides at once, the last told last.
+  const auto reconnaisseur = [this](const parole::Reconnaisseur&) {
+    std::lock_guard garde(verrou_transcription_);
+    evenements_.mettre(Evenement::transcription, etat_transcription());
+  };
   transcription_ = std::make_unique<parole::Transcription>(
       modele,
       parole::Transcription::Rappels{vers_file(Evenement::client), vers_file(Evenement::partiel),
-                                     statut, vers_file(Evenement::anticipation)});
+                                     statut, vers_file(Evenement::anticipation), reconnaisseur});
   ecoute_ = std::make_unique<parole::Ecoute>(
       [this](parole::Genre genre, std::int64_t phrase, std::int64_t version,
              std::vector<float> audio) {
@@ -164,7 +169,8 @@ void Divuzeda::construire() {
       },
       statut);
   transcription_moi_ = std::make_unique<parole::Transcription>(
-      modele, parole::Transcription::Rappels{vers_file(Evenement::moi), rien, rien, {}});
+      modele,
+      parole::Transcription::Rappels{vers_file(Evenement::moi), rien, rien, {}, reconnaisseur});
   transcription_moi_->beam(5);
   micro_ = std::make_unique<parole::Ecoute>(
       [this](parole::Genre genre, std::int64_t phrase, std::int64_t version,

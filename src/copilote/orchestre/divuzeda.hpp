@@ -71,6 +71,13 @@ class Divuzeda {
   /// What the status line says of listening when nothing else is under way: ready, with or
   /// without AI, while listening; otherwise the pause or standby status.
   std::string statut_ecoute() const;
+  /// What listening says of itself once on and its AI side ready: ready, or which side of the
+  /// conversation cannot be transcribed.
+  std::string statut_d_ecoute(bool avec_ia) const;
+  /// The recogniser that runs and the state of each side, as the page shows them:
+  /// {"moteur": "Whisper (small)", "raison": why not the one asked for, or none, "lui": and
+  /// "moi": "chargement", "pret" or "indisponible"}.
+  socle::Json etat_transcription() const;
   /// Stops and joins every thread that this object started (the module's exit hook).
   void arreter();
   /// `demarrer` until `arreter` is called: what the window toolkit runs.
@@ -201,9 +208,10 @@ class Divuzeda {
   std::unique_ptr<parole::Ecoute> ecoute_;
   std::unique_ptr<parole::Transcription> transcription_moi_;
   std::unique_ptr<parole::Ecoute> micro_;
-  std::vector<socle::Fil> fils_;  ///< the watchers, the loop and the recipes
-  Minuteur minuteur_;             ///< the end-of-turn checks
-  AvisCaptures avis_captures_;    ///< the sound watcher's own
+  std::vector<socle::Fil> fils_;     ///< the watchers, the loop and the recipes
+  std::mutex verrou_transcription_;  ///< the page learns the recognisers' states in their order
+  Minuteur minuteur_;                ///< the end-of-turn checks
+  AvisCaptures avis_captures_;       ///< the sound watcher's own
 
   // construction, start-up, listening, sound watcher
   bool stats_permises_ = false;

@@ -67,6 +67,31 @@ void Divuzeda::activer_ecoute(bool active) {
       vers_js_plus_tard(Evenement::erreur, std::move(alerte));
 }
 
+std::string Divuzeda::statut_d_ecoute(bool avec_ia) const {
+  const std::string le(connaissance_.actuel()->mode->le);
+  const auto muet = [](const parole::Transcription& t) {
+    return t.reconnaisseur().etat == parole::Reconnaisseur::Etat::indisponible;
+  };
+  const bool lui = muet(*transcription_);
+  const bool moi = muet(*transcription_moi_) && reglages_.booleen("micro", true);
+  if (lui && moi) return "Transcription indisponible : ni toi ni " + le + " n'êtes transcrits";
+  if (lui) return "Transcription indisponible : ce que dit " + le + " n'est pas transcrit";
+  if (moi) return "Transcription indisponible : ce que tu dis n'est pas transcrit";
+  return (avec_ia ? "Prêt : j'écoute " : "Prêt, sans IA : j'écoute ") + le;
+}
+
+socle::Json Divuzeda::etat_transcription() const {
+  const parole::Reconnaisseur lui = transcription_->reconnaisseur();
+  const parole::Reconnaisseur moi = transcription_moi_->reconnaisseur();
+  const std::string moteur =
+      lui.modele == "parakeet" ? std::string("Parakeet") : "Whisper (" + lui.modele + ")";
+  const std::string& raison = lui.raison.empty() ? moi.raison : lui.raison;
+  return {{"moteur", moteur},
+          {"raison", raison.empty() ? socle::Json(nullptr) : socle::Json(raison)},
+          {"lui", nom_de(lui.etat)},
+          {"moi", nom_de(moi.etat)}};
+}
+
 std::string Divuzeda::etat_ecoute() const {
   if (etat_.ecoute_active) return "ecoute";
   return existe(echange_.journal()) ? "pause" : "veille";
@@ -76,8 +101,7 @@ std::string Divuzeda::statut_ecoute() const {
   const std::string etat = etat_ecoute();
   if (etat == "pause") return std::string(PAUSE_STATUT);
   if (etat == "veille") return std::string(VEILLE_STATUT);
-  std::string pret = moteurs::moteur_configure() ? "Prêt : j'écoute " : "Prêt, sans IA : j'écoute ";
-  return pret.append(connaissance_.actuel()->mode->le);
+  return statut_d_ecoute(moteurs::moteur_configure());
 }
 
 }  // namespace copilote

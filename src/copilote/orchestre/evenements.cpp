@@ -12,7 +12,7 @@ struct Ligne {
 };
 
 // In the enumeration's order, which `ligne` relies on.
-constexpr std::array<Ligne, 24> EVENEMENTS{{
+constexpr std::array<Ligne, 25> EVENEMENTS{{
     {Evenement::client, "client", Chemin::file},
     {Evenement::moi, "moi", Chemin::file},
     {Evenement::partiel, "partiel", Chemin::file},
@@ -32,6 +32,7 @@ constexpr std::array<Ligne, 24> EVENEMENTS{{
     {Evenement::veille_auto, "veille_auto", Chemin::file},
     {Evenement::silence_lui, "silence_lui", Chemin::file},
     {Evenement::capture_perdue, "capture_perdue", Chemin::file},
+    {Evenement::transcription, "transcription", Chemin::file},
     {Evenement::ecoute, "ecoute", Chemin::file},
     {Evenement::recette, "recette", Chemin::file},
     {Evenement::note, "note", Chemin::file},

@@ -36,6 +36,7 @@ enum class Evenement {
   veille_auto,
   silence_lui,
   capture_perdue,
+  transcription,
   ecoute,
   recette,
   note,

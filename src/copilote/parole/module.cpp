@@ -184,7 +184,8 @@ struct TranscriptionPython : Transcription {
       : Transcription(modele, {rappel_de(sur_texte, r, &RappelsPython::sur_texte),
                                rappel_de(sur_partiel, r, &RappelsPython::sur_partiel),
                                rappel_de(sur_statut, r, &RappelsPython::sur_statut),
-                               rappel_de(sur_anticipation, r, &RappelsPython::sur_anticipation)}),
+                               rappel_de(sur_anticipation, r, &RappelsPython::sur_anticipation),
+                               {}}),
         rappels(std::move(r)) {}
   std::shared_ptr<RappelsPython> rappels;
 };
@@ -253,6 +254,14 @@ void enregistrer_transcription(nb::module_& module) {
       },
       nb::arg("audio"));
   classe.def_prop_ro("modele", &Transcription::modele);
+  classe.def_prop_ro("reconnaisseur", [](const TranscriptionPython& t) {
+    const parole::Reconnaisseur r = t.reconnaisseur();
+    nb::dict valeur;
+    valeur["etat"] = texte_python(parole::nom_de(r.etat));
+    valeur["modele"] = texte_python(r.modele);
+    valeur["raison"] = texte_python(r.raison);
+    return valeur;
+  });
   classe.def_prop_rw(
       "vocabulaire", [](const TranscriptionPython& t) { return t.vocabulaire(); },
       [](TranscriptionPython& t, std::string v) { t.vocabulaire(std::move(v)); });

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "beta/usage.hpp"
+#include "copilote/erreurs.hpp"
 #include "copilote/parole/arret.hpp"
 #include "copilote/parole/modeles.hpp"
 #include "copilote/parole/nettoyage.hpp"
@@ -20,6 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int TAILLE_PARAKEET_MO = 640;
+constexpr std::string_view ECHEC_PARAKEET =
+    "La transcription rapide (Parakeet) n'a pas pu être chargée : Whisper prend le relais";
+constexpr std::string_view RAISON_PARAKEET = "la transcription rapide n'a pas pu être chargée";
+constexpr std::string_view RAISON_WHISPER = "le modèle n'a pas pu être chargé";
 constexpr double SANS_PAROLE_MAX = 0.6;
 constexpr double LOG_PROBA_MIN = -0.8;
 constexpr double COMPRESSION_MAX = 2.4;
@@ -73,6 +78,18 @@ std::optional<Genre> genre_de(std::string_view nom) {
   if (nom == "anticipe") return Genre::anticipe;
   if (nom == "partiel") return Genre::partiel;
   return std::nullopt;
+}
+
+std::string_view nom_de(Reconnaisseur::Etat etat) {
+  switch (etat) {
+    case Reconnaisseur::Etat::chargement:
+      return "chargement";
+    case Reconnaisseur::Etat::pret:
+      return "pret";
+    case Reconnaisseur::Etat::indisponible:
+      return "indisponible";
+  }
+  return {};
 }
 
 std::string_view nom_de(Genre genre) {
@@ -157,14 +174,18 @@ bool Transcription::charger() {
         std::lock_guard garde(verrou_modele_);
         parakeet_ = std::move(charge);
       }
+      changer(Reconnaisseur::Etat::pret);
       statut("Transcription prête");
       return true;
     } catch (...) {
-      signaler("parakeet", std::current_exception());
-      statut("Transcription rapide indisponible : Whisper prend le relais");
+      signaler_echec("parakeet", ECHEC_PARAKEET, std::current_exception());
       modele = "small";
-      std::lock_guard garde(verrou_);
-      modele_ = modele;
+      {
+        std::lock_guard garde(verrou_);
+        modele_ = modele;
+      }
+      changer(Reconnaisseur::Etat::chargement, std::string(RAISON_PARAKEET));
+      statut("Transcription rapide indisponible : Whisper prend le relais");
     }
   }
   try {
@@ -175,16 +196,35 @@ bool Transcription::charger() {
       std::lock_guard garde(verrou_modele_);
       whisper_ = std::move(charge);
     }
+    changer(Reconnaisseur::Etat::pret, reconnaisseur().raison);
     statut("Whisper prêt");
     return true;
   } catch (...) {
-    hote::trace::imprimer(std::current_exception());
+    signaler_echec("whisper", "Le modèle Whisper « " + modele + " » n'a pas pu être chargé",
+                   std::current_exception());
+    changer(Reconnaisseur::Etat::indisponible, std::string(RAISON_WHISPER));
     try {
       statut(std::string(textes::ECHEC_WHISPER));
     } catch (...) {
       hote::trace::imprimer(std::current_exception());
     }
     return false;
+  }
+}
+
+void Transcription::changer(Reconnaisseur::Etat etat, std::string raison) {
+  Reconnaisseur nouveau;
+  {
+    std::lock_guard garde(verrou_);
+    etat_ = etat;
+    raison_ = std::move(raison);
+    nouveau = {etat_, modele_, raison_};
+  }
+  if (!rappels_.sur_reconnaisseur) return;
+  try {
+    rappels_.sur_reconnaisseur(nouveau);
+  } catch (...) {
+    hote::trace::imprimer(std::current_exception());
   }
 }
 
@@ -259,6 +299,10 @@ std::string Transcription::transcrire(std::vector<float> audio) const {
 std::string Transcription::modele() const {
   std::lock_guard garde(verrou_);
   return modele_;
+}
+Reconnaisseur Transcription::reconnaisseur() const {
+  std::lock_guard garde(verrou_);
+  return {etat_, modele_, raison_};
 }
 std::string Transcription::vocabulaire() const {
   std::lock_guard garde(verrou_);

@@ -28,6 +28,15 @@ enum class Genre { final = 0, anticipe = 1, partiel = 2 };
 std::optional<Genre> genre_de(std::string_view nom);
 std::string_view nom_de(Genre genre);
 
+/// The recogniser that a worker runs, or why it runs none.
+struct Reconnaisseur {
+  enum class Etat { chargement, pret, indisponible };
+  Etat etat = Etat::chargement;
+  std::string modele;  ///< "parakeet", or the name of the Whisper model
+  std::string raison;  ///< why it is not the one asked for, or why none runs; empty otherwise
+};
+std::string_view nom_de(Reconnaisseur::Etat etat);
+
 /// Turns the utterances of one side of the conversation into French text, on a thread of its
 /// own: the final text of a finished utterance first, then the anticipated text of one that
 /// paused, then the partial text of one still going on. Every member is safe from any thread.
@@ -39,6 +48,8 @@ class Transcription {
     Rappel sur_partiel;
     Rappel sur_statut;
     Rappel sur_anticipation;  ///< may be empty
+    /// Told, on the worker's thread, each time its recogniser changes; may be empty.
+    std::function<void(const Reconnaisseur&)> sur_reconnaisseur;
   };
 
   Transcription(std::string modele, Rappels rappels);
@@ -57,6 +68,7 @@ class Transcription {
   std::string transcrire(std::vector<float> audio) const;
 
   std::string modele() const;
+  Reconnaisseur reconnaisseur() const;
   std::string vocabulaire() const;
   void vocabulaire(std::string valeur);
   std::vector<std::string> noms() const;
@@ -81,6 +93,7 @@ class Transcription {
   bool charger();
   void servir(Travail travail);
   void rappeler(const Rappel& rappel, const std::string& texte) const;
+  void changer(Reconnaisseur::Etat etat, std::string raison = {});
 
   Rappels rappels_;
 
@@ -90,6 +103,8 @@ class Transcription {
   std::uint64_t ordre_ = 0;
   bool sans_modele_ = false;
   std::string modele_;
+  Reconnaisseur::Etat etat_ = Reconnaisseur::Etat::chargement;
+  std::string raison_;
   std::string vocabulaire_{VOCABULAIRE};
   std::vector<std::string> noms_;
   std::vector<std::string> stricts_;

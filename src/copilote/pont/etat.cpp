@@ -86,6 +86,7 @@ socle::Json Api::etat() const {
       {"ia", moteurs::moteur_configure()},
       {"a_valider", c_.a_valider().size()},
       {"ecoute", c_.etat_ecoute()},
+      {"transcription", c_.etat_transcription()},
       {"documents", std::move(documents)},
   };
 }
