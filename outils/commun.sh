@@ -120,3 +120,11 @@ modeles() {
 	export TAVELUNE_MODELES HF_HUB_CACHE="$TAVELUNE_MODELES" FASTEMBED_CACHE_PATH="$TAVELUNE_MODELES"
 	export HF_HUB_OFFLINE=1
 }
+
+# The recogniser that this start of the application will ask for (its settings, its command
+# line), built or fetched now, with its progress; or said, before the window opens, to be out of
+# reach. Needs `modeles` and TAVELUNE_DONNEES first.
+modele_du_lancement() {
+	env -u HF_HUB_OFFLINE "$venv/bin/python" "$racine/outils/modeles.py" "$TAVELUNE_MODELES" \
+		--lancement "$@" || exit 1
+}

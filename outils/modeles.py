@@ -3,22 +3,30 @@
 faster-whisper and fastembed load their models by name from a Hugging Face cache. This writes
 those entries into FOLDER, from the publishers' originals (downloaded into FOLDER as well):
 
-    python outils/modeles.py FOLDER [tiny] [base] [small] [embeddings]
+    python outils/modeles.py FOLDER [tiny] [base] [small] [medium] [embeddings]
     HF_HUB_CACHE=FOLDER FASTEMBED_CACHE_PATH=FOLDER HF_HUB_OFFLINE=1 python ...
+
+Before a start, the recogniser that the application will ask for, as its settings (in
+TAVELUNE_DONNEES) and its command line say, is built or fetched, or said to be out of reach:
+
+    python outils/modeles.py FOLDER --lancement [OPTIONS OF THE APPLICATION...]
 
 Needs onnx and safetensors beside the two libraries.
 """
 
-import hashlib
+import argparse
 import json
+import os
 import shutil
 import sys
+import threading
 from pathlib import Path
 
 # What each model is built from, and the name its library asks for.
 MODELES = {
     **{
-        t: (f"openai/whisper-{t}", f"Systran/faster-whisper-{t}") for t in ("tiny", "base", "small")
+        t: (f"openai/whisper-{t}", f"Systran/faster-whisper-{t}")
+        for t in ("tiny", "base", "small", "medium")
     },
     "embeddings": (
         "sentence-transformers/paraphrase-multilingual-MiniLM-L12-v2",
@@ -32,8 +40,10 @@ TELECHARGES = {
     "whisper-base-onnx": ("onnx-community/whisper-base", ["*.json", "onnx/*_quantized.onnx"])
 }
 
-# Snapshots are named after this file, so a changed converter builds anew.
-EMPREINTE = hashlib.sha1(Path(__file__).read_bytes()).hexdigest()
+# The converters' version, which names the snapshots: a new value builds every model anew, so
+# it changes with `whisper` and `phrases` only, never with the rest of this file, which the
+# set-up of every clone sharing the model folder runs.
+EMPREINTE = "6ed522cc0ccafa3b0cc880db41b2166691d5c392"
 
 # The heavy packages are imported only when something is built, so that a run with
 # everything in place stays instant.
@@ -43,6 +53,67 @@ def lire(chemin: Path) -> dict:
     return json.loads(chemin.read_text("utf-8"))
 
 
+class Injoignable(Exception):
+    """A model that its site does not give: the reason, in French."""
+
+
+def cause(erreur: Exception) -> str:
+    """Why a download failed, in the user's words: the libraries' own texts are English."""
+    statut = getattr(getattr(erreur, "response", None), "status_code", None)
+    if statut in (401, 403):
+        return f"le site des modèles le refuse, erreur {statut}"
+    if statut == 404:
+        return "le site des modèles ne le connaît pas, erreur 404"
+    if statut:
+        return f"le site des modèles a répondu par l'erreur {statut}"
+    if erreur.__cause__ is not None or erreur.__context__ is not None:
+        return cause(erreur.__cause__ or erreur.__context__)
+    return "le site des modèles ne répond pas"
+
+
+# Seconds between two progress lines, and the megabytes below which none is printed.
+PERIODE_PROGRES = 2.0
+SEUIL_PROGRES_MO = 5
+
+
+class Progres:
+    """While a download runs, says every few seconds how many megabytes FOLDER has gained."""
+
+    def __init__(self, dossier: Path, quoi: str):
+        self.dossier, self.quoi = dossier, quoi
+        self.fin = threading.Event()
+        self.fil = threading.Thread(target=self._suivre, daemon=True)
+
+    def _taille(self) -> int:
+        total = 0
+        for racine, _, fichiers in os.walk(self.dossier):
+            for nom in fichiers:
+                try:
+                    total += os.stat(os.path.join(racine, nom)).st_size
+                except OSError:  # renamed or removed as the download goes
+                    pass
+        return total
+
+    def _suivre(self):
+        depart, dit = self._taille(), 0
+        while not self.fin.wait(PERIODE_PROGRES):
+            recus = (self._taille() - depart) // 1_000_000
+            if recus > SEUIL_PROGRES_MO and recus != dit:
+                print(f"{self.quoi} : {recus} Mo reçus…", file=sys.stderr, flush=True)
+                dit = recus
+
+    def __enter__(self):
+        from huggingface_hub.utils import disable_progress_bars
+
+        disable_progress_bars()  # their own, in English
+        self.fil.start()
+        return self
+
+    def __exit__(self, *_):
+        self.fin.set()
+        self.fil.join()
+
+
 def telecharger(dossier: Path, depot: str) -> Path:
     from huggingface_hub import snapshot_download
     from huggingface_hub.errors import HfHubHTTPError, LocalEntryNotFoundError
@@ -50,9 +121,10 @@ def telecharger(dossier: Path, depot: str) -> Path:
     try:
         # only what the converters read, not every weight format the repository holds
         motifs = ["*.json", "model.safetensors"]
-        return Path(snapshot_download(depot, cache_dir=dossier, allow_patterns=motifs))
+        with Progres(dossier, f"Téléchargement de {depot}"):
+            return Path(snapshot_download(depot, cache_dir=dossier, allow_patterns=motifs))
     except (HfHubHTTPError, LocalEntryNotFoundError) as erreur:
-        raise SystemExit(f"Impossible de télécharger {depot} : {erreur}") from None
+        raise Injoignable(cause(erreur)) from erreur
 
 
 def whisper(original: Path, sortie: Path, quantification: str = "int8") -> None:
@@ -197,12 +269,12 @@ def a_jour(dossier: Path, modele: str) -> bool:
 def construire(dossier: Path, modele: str) -> None:
     """Builds aside, then moves into place; the reference is written last, so the libraries
     never see half a model and an interrupted run is done again."""
+    original = telecharger(dossier, MODELES[modele][0])  # first: one that fails leaves nothing
     racine = entree(dossier, modele)
     cliche = racine / "snapshots" / EMPREINTE
     en_cours = cliche.with_name(f"{EMPREINTE}.en-cours")
     shutil.rmtree(en_cours, ignore_errors=True)
     en_cours.mkdir(parents=True)
-    original = telecharger(dossier, MODELES[modele][0])
     if modele == "embeddings":
         phrases(original, en_cours)
     else:
@@ -216,25 +288,99 @@ def construire(dossier: Path, modele: str) -> None:
             shutil.rmtree(ancien)
 
 
+PARAKEET = ("nemo-parakeet-tdt-0.6b-v3", "int8")  # as the application asks onnx_asr for it
+
+
+def modele_du_lancement(options: list[str], donnees: Path) -> str:
+    """The recogniser that the application will load: "parakeet" unless the environment or its
+    settings say otherwise, and then the Whisper model of its command line."""
+    choix = os.environ.get("TAVELUNE_TRANSCRIPTION", "")
+    if not choix:
+        try:
+            reglages = json.loads((donnees / "reglages.json").read_text("utf-8"))
+        except (OSError, ValueError):  # none yet, or one that the application will set aside
+            reglages = {}
+        choix = reglages.get("transcription") if isinstance(reglages, dict) else None
+        choix = choix if isinstance(choix, str) and choix else "parakeet"
+    if choix == "parakeet":
+        return choix
+    lecteur = argparse.ArgumentParser(add_help=False)
+    lecteur.add_argument("--whisper", default="small")
+    return lecteur.parse_known_args(options)[0].whisper
+
+
+def lancement(dossier: Path, options: list[str]) -> int:
+    donnees = Path(os.environ.get("TAVELUNE_DONNEES") or Path.home() / ".local/share/Tavelune")
+    modele = modele_du_lancement(options, donnees)
+    if modele == "parakeet":
+        os.environ["ORT_DISABLE_TELEMETRY"] = "1"
+        try:
+            import onnx_asr
+
+            with Progres(dossier, "Téléchargement de la transcription rapide (Parakeet)"):
+                onnx_asr.load_model(PARAKEET[0], quantization=PARAKEET[1])
+        except Exception as erreur:
+            print(
+                "La transcription rapide (Parakeet) ne peut pas être téléchargée :"
+                f" {cause(erreur)}. Whisper (small) prendra le relais.",
+                file=sys.stderr,
+            )
+        return 0
+    connus = [m for m in MODELES if m != "embeddings"]
+    if modele not in connus:
+        print(
+            f"Modèle Whisper inconnu : « {modele} ». Connus : {', '.join(connus)}.",
+            file=sys.stderr,
+        )
+        return 2
+    if a_jour(dossier, modele):
+        return 0
+    print(
+        f"Construction du modèle Whisper « {modele} » demandé (téléchargement puis conversion)…",
+        file=sys.stderr,
+        flush=True,
+    )
+    try:
+        construire(dossier, modele)
+    except Injoignable as erreur:
+        print(
+            f"Le modèle Whisper « {modele} » ne peut pas être téléchargé : {erreur}. Tavelune ne"
+            " pourrait rien transcrire : relance sans --whisper, ou avec --whisper small.",
+            file=sys.stderr,
+        )
+        return 1
+    return 0
+
+
 def main(arguments: list[str]) -> int:
     if not arguments:
         print(
-            f"Usage : modeles.py DOSSIER [{'] ['.join([*MODELES, *TELECHARGES])}]", file=sys.stderr
+            f"Usage : modeles.py DOSSIER [{'] ['.join([*MODELES, *TELECHARGES])}]\n"
+            "        modeles.py DOSSIER --lancement [OPTIONS DE L'APPLICATION…]",
+            file=sys.stderr,
         )
         return 2
     dossier = Path(arguments[0]).expanduser().resolve()
+    if arguments[1:2] == ["--lancement"]:
+        return lancement(dossier, arguments[2:])
     demandes = list(dict.fromkeys(arguments[1:]))
     for modele in [m for m in demandes if m in TELECHARGES]:
         demandes.remove(modele)
         depot, motifs = TELECHARGES[modele]
         from huggingface_hub import snapshot_download
-        from huggingface_hub.utils import disable_progress_bars
 
-        disable_progress_bars()
         try:
-            snapshot_download(depot, cache_dir=dossier, allow_patterns=motifs)
+            snapshot_download(
+                depot, cache_dir=dossier, allow_patterns=motifs, local_files_only=True
+            )
+            continue  # in place already: no need to ask the site
+        except Exception:
+            pass
+        try:
+            with Progres(dossier, f"Téléchargement de {depot}"):
+                snapshot_download(depot, cache_dir=dossier, allow_patterns=motifs)
         except Exception as erreur:
-            raise SystemExit(f"Impossible de télécharger {depot} : {erreur}") from None
+            raise SystemExit(f"Impossible de télécharger {depot} : {cause(erreur)}.") from None
     inconnus = [m for m in demandes if m not in MODELES]
     if inconnus:
         connus = ", ".join(MODELES)
@@ -249,11 +395,11 @@ def main(arguments: list[str]) -> int:
         file=sys.stderr,
         flush=True,
     )
-    from huggingface_hub.utils import disable_progress_bars
-
-    disable_progress_bars()
     for modele in a_faire:
-        construire(dossier, modele)
+        try:
+            construire(dossier, modele)
+        except Injoignable as erreur:
+            raise SystemExit(f"Impossible de télécharger le modèle {modele} : {erreur}.") from None
     return 0
 
 
