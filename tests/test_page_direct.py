@@ -370,8 +370,8 @@ def test_un_cote_sans_transcription_reste_dit(page):  # noqa: F811
         page.recevoir("ecoute", etat)
         page.recevoir("son", {"etat": "voix", "niveau": 0.8})  # heard, but never written
         page.recevoir("statut", "30 réponses types prêtes à s'afficher")
-        expect(lui).to_have_text("Le client · transcription indisponible")
-        expect(moi).to_have_text("Moi · transcription indisponible")
+        expect(lui).to_have_text("Le client · sans transcription")
+        expect(moi).to_have_text("Moi · sans transcription")
     expect(o.locator(".cote-lui .cote-etat")).to_have_attribute(
         "title", re.compile("Ce que dit le client n'est pas transcrit")
     )

@@ -83,7 +83,7 @@ def test_les_effets_visibles_d_un_reglage(page):
                 "lui": "pret",
                 "moi": "pret",
             },
-            "Whisper (small) : la transcription rapide n'a pas pu être chargée.",
+            "En service : Whisper (small), car la transcription rapide n'a pas pu être chargée.",
         ),
         (
             {"moteur": "Parakeet", "raison": None, "lui": "pret", "moi": "pret"},

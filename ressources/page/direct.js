@@ -322,7 +322,7 @@ export function monterDirect(racine) {
       element.textContent = PERTES[cote][0];
       element.title = PERTES[cote][1];
     } else if (sansTexte) {
-      element.textContent = "transcription indisponible";
+      element.textContent = "sans transcription";
       element.title = MUETS[cote]((e && e.interlocuteur) || "l'interlocuteur");
     } else element.removeAttribute("title");
     return perdu;

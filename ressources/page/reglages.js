@@ -163,7 +163,7 @@ export function monter(conteneur) {
       : t.lui === "chargement"
         ? `${t.moteur}${raison} (chargement en cours…).`
         : t.raison
-          ? `${t.moteur}${raison}.`
+          ? `En service : ${t.moteur}, car ${t.raison}.`
           : `En service : ${t.moteur}.`;
   });
   const transcription = section(
