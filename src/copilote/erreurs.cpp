@@ -14,10 +14,11 @@ namespace copilote {
 
 void signaler_echec(std::string_view lieu, std::string_view ligne,
                     const std::exception_ptr& erreur) {
-  static std::mutex verrou;
-  static auto* dites = new std::set<std::string, std::less<>>();  // leaked: read at any exit
+  // Leaked: a worker may report while the process ends.
+  static auto* verrou = new std::mutex;
+  static auto* dites = new std::set<std::string, std::less<>>();
   {
-    std::lock_guard garde(verrou);
+    std::lock_guard garde(*verrou);
     if (!dites->emplace(ligne).second) return;
   }
   try {
