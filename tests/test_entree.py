@@ -169,10 +169,14 @@ def test_un_modele_refuse_tient_en_une_ligne(tmp_path):
         "lui": "pret",
         "moi": "pret",
     }
-    assert sortie == (
+    # The desktop's own libraries may warn on their own, as "(Tavelune:PID): …" lines.
+    notres = [
+        ligne for ligne in sortie.splitlines() if ligne and not ligne.startswith("(Tavelune:")
+    ]
+    assert notres == [
         "La transcription rapide (Parakeet) n'a pas pu être chargée : Whisper prend le relais"
-        f" (détail dans {journal})\n"
-    )
+        f" (détail dans {journal})"
+    ]
     trace = journal.read_text(encoding="utf-8")
     assert trace.count("LocalEntryNotFoundError: ") >= 1 and "Traceback" in trace
 
