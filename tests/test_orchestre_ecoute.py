@@ -1,7 +1,9 @@
 """Listening on and off: the state word, the status texts, the prompter's start and renewal,
 the captures and the start of the exchange."""
 
+import subprocess
 import tempfile
+import time
 
 import pytest
 from doubles.attente import attendre
@@ -9,9 +11,11 @@ from doubles.attente import attendre
 import copilote
 import moteurs
 from doubles.fenetre import FenetreEnregistreuse
+from doubles.invites import erreurs_de_mots, invites
 from doubles.orchestre import orchestre  # noqa: F401
 from doubles.orchestre import vider_la_file
 from doubles.scenario_claude import OutilClaude, reponse
+from doubles.sons import enregistrements
 
 VEILLE = "En veille : rien n'est écouté ni envoyé"
 PAUSE = "En pause : rien n'est écouté ni envoyé"
@@ -53,6 +57,38 @@ def test_micro_suit_le_reglage(orchestre):
     d = orchestre()
     d.activer_ecoute(True)
     assert (d.ecoute.actif, d.micro.actif) == (True, True)
+
+
+def test_le_micro_n_est_ouvert_que_pendant_l_ecoute(orchestre):
+    # On the tests' own sound server: what records the source "micro" is what would light
+    # the microphone's lamp.
+    d = orchestre(fenetre=FenetreEnregistreuse())
+    api = copilote.Api(d)
+    orchestre.demarrer(d)
+    d.fenetre.attendre(lambda e: ("statut", VEILLE) in e)
+    attendre(lambda: d.ecoute.dernier_son > 0)  # the other party's side stays open
+    time.sleep(2.5)  # longer than a side takes to be said lost
+    assert enregistrements("micro") == []  # standby
+    # a microphone closed on purpose is not said lost
+    assert not any(g == "capture_perdue" and v["moi"] for g, v in d.fenetre.evenements)
+
+    d.activer_ecoute(True)
+    attendre(lambda: len(enregistrements("micro")) == 1)
+    api.reglage("micro", False)  # "micro coupé"
+    assert enregistrements("micro") == []
+    api.reglage("micro", True)
+    attendre(lambda: len(enregistrements("micro")) == 1)
+    d.journal.write_text("=== Vente ===\n", encoding="utf-8")
+    d.activer_ecoute(False)
+    assert d.etat_ecoute() == "pause" and enregistrements("micro") == []
+
+    fichier, attendu = invites(1)[0]
+    d.activer_ecoute(True)
+    attendre(lambda: d.micro.dernier_son > time.time() - 0.5, 10)
+    subprocess.run(["paplay", "--device=alim_micro", str(fichier)], check=True, timeout=30)
+    dits = d.fenetre.attendre(lambda e: any(g == "moi" for g, _ in e), 60)
+    texte = " ".join(v["texte"] for g, v in dits if g == "moi")
+    assert erreurs_de_mots(attendu, texte) <= 0.5, (texte, attendu)
 
 
 def test_debut_de_l_echange_une_seule_fois(orchestre):

@@ -2,7 +2,7 @@
 
 The timing rules run on the replaceable clock (`beta._horloge_simulee`), with a scripted
 voice-activity model and a worker that writes its jobs down; the reader of a device is a
-scripted `sounddevice` whose read never returns until its stream is closed.
+scripted `sounddevice` whose stream never has a block ready.
 """
 
 import gc
@@ -285,7 +285,10 @@ def test_une_ecoute_prise_dans_une_boucle_est_ramassee(horloge, boucle):
 
 
 class FluxBloque:
+    """A stalled device: no frame ever comes, and a read would wait until the stream closes."""
+
     ouverts = []
+    read_available = 0
 
     def __init__(self, **options):
         self.options, self.ferme = options, threading.Event()
@@ -302,6 +305,10 @@ class FluxBloque:
         self.ferme.set()
 
 
+def encore_ouverts():
+    return [f for f in FluxBloque.ouverts if not f.ferme.is_set()]
+
+
 @pytest.fixture
 def micro_bloque(monkeypatch):
     FluxBloque.ouverts = []
@@ -310,6 +317,8 @@ def micro_bloque(monkeypatch):
     faux.reinitialisations = 0
 
     def reinitialiser():
+        # PortAudio ends under whatever stream is still open: none may be.
+        assert encore_ouverts() == [], "PortAudio terminé sous un flux ouvert"
         faux.reinitialisations += 1
 
     faux._terminate = reinitialiser
@@ -338,10 +347,67 @@ def test_reouverture_d_un_micro_fige(horloge, micro_bloque):
     horloge(0.1)
     e._garder_une_fois()
     assert e.generation == 2 and statuts == ["Son coupé : reconnexion à la sortie audio…"]
-    assert micro_bloque.reinitialisations == 1  # PortAudio reads its devices anew first
+    # PortAudio reads its devices anew first, once the stalled reader has closed its stream
+    assert micro_bloque.reinitialisations == 1 and FluxBloque.ouverts[0].ferme.is_set()
+    assert e.generation == 2  # one opening more, whatever it took to close the last one
     attendre(lambda: len(FluxBloque.ouverts) == 2)
-    e.arreter()  # closing the streams releases the blocked reads
-    assert all(f.ferme.is_set() for f in FluxBloque.ouverts)
+    e.arreter()
+    assert encore_ouverts() == []
+
+
+class FluxColle(FluxBloque):
+    """A stream whose every call stays blocked in the sound library until `libere`, as after
+    the sound server died under it."""
+
+    libere = threading.Event()
+
+    @property
+    def read_available(self):
+        FluxColle.libere.wait(30)
+        return 0
+
+
+def test_un_lecteur_bloque_pour_de_bon_n_arrete_ni_la_reouverture_ni_l_arret(horloge, micro_bloque):
+    FluxColle.libere.clear()
+    micro_bloque.InputStream = FluxColle
+    e, _, _ = ecoute("micro")
+    e._ouvrir()
+    attendre(lambda: len(FluxBloque.ouverts) == 1)
+    micro_bloque.InputStream = FluxBloque
+    horloge(10.1)
+    e._garder_une_fois()  # gives the reader 2 s, then leaves it behind
+    # a new opening, without ending PortAudio under the stream left open
+    assert e.generation == 2 and micro_bloque.reinitialisations == 0
+    attendre(lambda: len(FluxBloque.ouverts) == 2)
+    debut = time.monotonic()
+    e.arreter()
+    assert time.monotonic() - debut < 1 and FluxBloque.ouverts[1].ferme.is_set()
+    FluxColle.libere.set()
+    attendre(lambda: FluxBloque.ouverts[0].ferme.is_set())
+
+
+def test_un_micro_suspendu_reste_ferme_jusqu_a_la_reprise(horloge, micro_bloque):
+    e, _, statuts = ecoute("micro")
+    e.suspendre()  # as in standby, before the start
+    e.start()
+    e._ouvrir()
+    e.changer_micro("")
+    horloge(60.0)
+    e._garder_une_fois()  # a closed device is neither frozen nor lost
+    assert (e.generation, FluxBloque.ouverts, statuts, e.perdue()) == (0, [], [], False)
+
+    e.reprendre()
+    attendre(lambda: len(FluxBloque.ouverts) == 1)
+    assert e.generation == 1 and not e.suspendue and not e.perdue()
+    horloge(2.1)
+    assert e.perdue()  # open, and nothing comes
+    e.suspendre()  # returns once the reader has closed its stream
+    assert encore_ouverts() == [] and e.suspendue and not e.perdue()
+    e.reprendre()
+    attendre(lambda: len(FluxBloque.ouverts) == 2)
+    assert e.generation == 2
+    e.arreter()
+    assert encore_ouverts() == []
 
 
 def test_changer_de_micro_rouvre_aussitot(horloge, micro_bloque):

@@ -39,7 +39,13 @@ class Cote:
 lui, moi = Cote("sortie"), Cote("micro")
 
 def etat():
-    return {"lui": lui.statuts, "moi": moi.statuts, "textes": [lui.textes, moi.textes]}
+    return {
+        "lui": lui.statuts,
+        "moi": moi.statuts,
+        "textes": [lui.textes, moi.textes],
+        "phrases": [lui.ecoute.phrase, moi.ecoute.phrase],
+        "generations": [lui.ecoute.generation, moi.ecoute.generation],
+    }
 
 def dire(mot):
     print(mot, flush=True)
@@ -141,6 +147,8 @@ def test_la_fenetre_dit_les_cotes_perdus_pendant_la_coupure(tmp_path):
     try:
         with Application(tmp_path / "appli", environnement=env) as appli:
             appli.pret()
+            # Listening, for the microphone is closed in standby.
+            assert appli.appeler("ecoute", True) == {"valeur": "ecoute"}
             time.sleep(3)  # both captures run and deliver
             assert appli.js(PERDUS) == ""
             os.kill(int((dossier / "pulse.pid").read_text()), signal.SIGKILL)
@@ -152,8 +160,8 @@ def test_la_fenetre_dit_les_cotes_perdus_pendant_la_coupure(tmp_path):
             assert appli.js(PERDUS) == dits
             subprocess.run([str(SERVEUR), "stop", str(dossier)], check=True)
             demarrer_serveur(dossier)
-            # Back, the other party's side is no longer said lost.
-            appli.attendre(f'!{PERDUS}.includes("son de l\'appel perdu")', delai=40)
+            # Back, each side in its own time, and neither is said lost any more.
+            appli.attendre(f"!{PERDUS}", delai=40)
             appli.fermer()
             assert appli.fin() == 0
     finally:

@@ -1,5 +1,10 @@
 #include "hote/sounddevice.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <shared_mutex>
+
 #include "hote/interne.hpp"
 #include "hote/numpy.hpp"
 
@@ -7,6 +12,17 @@ namespace hote::sounddevice {
 namespace {
 
 bool fin_reprise = false;  // the library's exit hook is ours to run (under the GIL)
+
+// Ending PortAudio must find no other call of it under way: every call holds this shared,
+// taken before the GIL (the library lets the GIL go inside PortAudio), and the ending holds it
+// alone. A call can stay blocked for good in the sound server's client after the server dies,
+// so the ending waits only so long for it.
+std::shared_timed_mutex& acces() {
+  static auto* verrou = new std::shared_timed_mutex();
+  return *verrou;
+}
+constexpr auto ATTENTE_FIN = std::chrono::seconds(2);
+std::atomic<int> flux_ouverts{0};  // read with acces() held alone, so that none opens meanwhile
 
 Objet bibliotheque() {
   Objet sd = interne::importer("sounddevice");
@@ -46,6 +62,7 @@ int entier(const Objet& valeur) {
 }  // namespace
 
 std::vector<std::string> apis() {
+  std::shared_lock partage(acces());
   AvecGil gil;
   Objet sd = bibliotheque();
   Objet liste = interne::verifie(PyObject_CallMethod(sd.pointeur(), "query_hostapis", nullptr));
@@ -57,6 +74,7 @@ std::vector<std::string> apis() {
 }
 
 std::vector<Appareil> appareils() {
+  std::shared_lock partage(acces());
   AvecGil gil;
   Objet sd = bibliotheque();
   Objet liste = interne::verifie(PyObject_CallMethod(sd.pointeur(), "query_devices", nullptr));
@@ -70,6 +88,7 @@ std::vector<Appareil> appareils() {
 }
 
 std::string entree_par_defaut() {
+  std::shared_lock partage(acces());
   AvecGil gil;
   Objet sd = bibliotheque();
   Objet requete = interne::attribut(sd.pointeur(), "query_devices");
@@ -80,14 +99,20 @@ std::string entree_par_defaut() {
   return interne::representation(cle(appareil.pointeur(), "name").pointeur());
 }
 
-void reinitialiser() {
+bool reinitialiser() {
+  std::unique_lock seul(acces(), ATTENTE_FIN);
+  if (!seul || flux_ouverts > 0) return false;
   AvecGil gil;
   Objet sd = bibliotheque();
   interne::verifie(PyObject_CallMethod(sd.pointeur(), "_terminate", nullptr));
   interne::verifie(PyObject_CallMethod(sd.pointeur(), "_initialize", nullptr));
+  return true;
 }
 
 void terminer() {
+  // Ending PortAudio under a stream left open would wait for ever: the system ends it.
+  std::unique_lock seul(acces(), ATTENTE_FIN);
+  if (!seul || flux_ouverts > 0) return;
   AvecGil gil;
   if (!fin_reprise) return;
   fin_reprise = false;
@@ -96,6 +121,7 @@ void terminer() {
 }
 
 FluxEntree::FluxEntree(std::optional<int> appareil, int taux, int bloc) {
+  std::shared_lock partage(acces());
   AvecGil gil;
   Objet sd = bibliotheque();
   Objet classe = interne::attribut(sd.pointeur(), "InputStream");
@@ -106,31 +132,39 @@ FluxEntree::FluxEntree(std::optional<int> appareil, int taux, int bloc) {
                                                 numero.pointeur(), "samplerate", taux, "channels",
                                                 1, "dtype", "float32", "blocksize", bloc));
   flux_ = interne::verifie(PyObject_Call(classe.pointeur(), vide.pointeur(), nommes.pointeur()));
-  interne::verifie(PyObject_CallMethod(flux_.pointeur(), "start", nullptr));
+  ++flux_ouverts;
+  // Counted open from here: a stream that fails to start is closed by the destructor.
+  try {
+    interne::verifie(PyObject_CallMethod(flux_.pointeur(), "start", nullptr));
+  } catch (...) {
+    Objet ferme = Objet::prendre(PyObject_CallMethod(flux_.pointeur(), "close", nullptr));
+    if (ferme.vide()) PyErr_Clear();
+    flux_ = Objet();
+    --flux_ouverts;
+    throw;
+  }
 }
 
 FluxEntree::~FluxEntree() {
-  try {
-    fermer();
-  } catch (...) {
-    // A stream that cannot be closed any more is gone already.
-  }
+  if (flux_.vide() || interpreteur_en_arret()) return;
+  std::shared_lock partage(acces());
+  AvecGil gil;
+  Objet ferme = Objet::prendre(PyObject_CallMethod(flux_.pointeur(), "close", nullptr));
+  if (ferme.vide()) PyErr_Clear();  // a stream that cannot be closed any more is gone already
+  flux_ = Objet();
+  --flux_ouverts;
 }
 
-void FluxEntree::fermer() {
-  if (flux_.vide() || interpreteur_en_arret()) return;
+int FluxEntree::disponibles() {
+  std::shared_lock partage(acces());
   AvecGil gil;
-  Objet resultat = Objet::prendre(PyObject_CallMethod(flux_.pointeur(), "close", nullptr));
-  if (resultat.vide()) interne::lever_erreur_courante();
+  return entier(interne::attribut(flux_.pointeur(), "read_available"));
 }
 
 std::vector<float> FluxEntree::lire(int trames) {
-  Objet resultat;
-  {
-    AvecGil gil;
-    resultat = interne::verifie(PyObject_CallMethod(flux_.pointeur(), "read", "i", trames));
-  }
+  std::shared_lock partage(acces());
   AvecGil gil;
+  Objet resultat = interne::verifie(PyObject_CallMethod(flux_.pointeur(), "read", "i", trames));
   Objet donnees = interne::verifie(PySequence_GetItem(resultat.pointeur(), 0));
   return numpy::echantillons(donnees);
 }

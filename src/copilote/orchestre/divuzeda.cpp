@@ -183,6 +183,7 @@ void Divuzeda::construire() {
   donner_vocabulaire();
   ecoute_->actif = false;
   micro_->actif = false;
+  micro_->suspendre();  // in standby until listening goes on
   etat_.derniere_parole = socle::Horloge::secondes();
 }
 

@@ -66,6 +66,9 @@ class Divuzeda {
   void poser_icone();
   void redessiner_au_retour(std::stop_token arret);
   void activer_ecoute(bool active);
+  /// The microphone is open and accepts sound only while listening is on and the setting
+  /// `micro` allows it; otherwise its device is closed. Called with `etat().activation` held.
+  void regler_micro();
   /// "ecoute", "pause" or "veille".
   std::string etat_ecoute() const;
   /// What the status line says of listening when nothing else is under way: ready, with or

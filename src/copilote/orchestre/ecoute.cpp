@@ -60,11 +60,19 @@ void Divuzeda::activer_ecoute(bool active) {
   }
   etat_.ecoute_active = active;
   ecoute_->actif = active;
-  micro_->actif = active && reglages_.booleen("micro", true);
+  regler_micro();
   vers_js_plus_tard(Evenement::ecoute, etat_ecoute());
   if (active)
     for (std::string& alerte : plateforme::alertes())
       vers_js_plus_tard(Evenement::erreur, std::move(alerte));
+}
+
+// The other party's capture stays open whatever the state, for the sound watcher.
+void Divuzeda::regler_micro() {
+  const bool voulu = etat_.ecoute_active && reglages_.booleen("micro", true);
+  if (voulu) micro_->reprendre();
+  micro_->actif = voulu;
+  if (!voulu) micro_->suspendre();
 }
 
 std::string Divuzeda::statut_d_ecoute(bool avec_ia) const {

@@ -20,8 +20,12 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto VERIFICATION = 5s;
-constexpr auto FIN_DE_LECTURE = 500ms;  // what a reader is given to end on its own
-constexpr double GEL = 10.0;  // seconds without a block after which the device is reopened
+// A microphone's reader sleeps until a whole block should be there, within these bounds: each
+// look takes the GIL, and a stop waits at most one sleep.
+constexpr auto ATTENTE_MIN = 5ms;
+constexpr auto ATTENTE_MAX = 100ms;
+constexpr auto FIN_DE_LECTURE = 2s;  // what a reader asked to stop is given to end
+constexpr double GEL = 10.0;         // seconds without a block after which the device is reopened
 // Seconds without a block after which the side is said lost: twenty blocks missed, well before
 // the reopening, so that the user knows within 3 s.
 constexpr double PERTE = 2.0;
@@ -30,6 +34,17 @@ constexpr std::size_t BLOCS_PARTIEL = static_cast<std::size_t>(PARTIEL_DUREE / B
 constexpr std::string_view RECONNEXION = "Son coupé : reconnexion à la sortie audio…";
 
 std::mutex verrou_detecteur;
+
+// After the sound server dies, PulseAudio's own thread may wait for good for a buffer that a
+// reader would give back only once it gets the lock that thread holds: that reader never
+// returns, and its stream can never be closed. It is left where it is; joining it would never
+// end, so it is kept where no destructor joins it.
+void laisser(socle::Fil lecteur) {
+  static auto* verrou = new std::mutex();
+  static auto* laisses = new std::vector<socle::Fil>();
+  std::lock_guard garde(*verrou);
+  laisses->push_back(std::move(lecteur));
+}
 
 }  // namespace
 
@@ -64,40 +79,57 @@ void Ecoute::demarrer() {
     while (socle::Horloge::dormir(attente_du_veilleur(), arret)) surveiller_une_fois();
   });
   gardien_ = socle::Fil("garde de l'écoute", [this](std::stop_token arret) {
-    ouvrir();
+    {
+      std::lock_guard appareil(verrou_appareil_);
+      premiere_ouverture_faite_ = true;
+      if (!suspendue_) ouvrir_sans_attendre();
+    }
     while (socle::Horloge::dormir(VERIFICATION, arret)) garder_une_fois();
   });
 }
 
 void Ecoute::arreter() {
-  std::vector<Lecteur> lecteurs;
   {
     std::lock_guard garde(verrou_noms_);
     arretee_ = true;
-    lecteurs.swap(lecteurs_);
   }
   gardien_.arreter();
   veilleur_.arreter();
-  ++generation;
-  // A reader ends at its next block and closes its own stream; closing one under a read
-  // makes the sound library complain on the error stream, so only a stalled one is closed so.
-  const auto limite = std::chrono::steady_clock::now() + FIN_DE_LECTURE;
-  while (std::chrono::steady_clock::now() < limite &&
-         !std::ranges::all_of(lecteurs, [](const Lecteur& l) { return l.fini->load(); }))
-    std::this_thread::sleep_for(10ms);
-  std::map<std::int64_t, std::function<void()>> fermetures;
+  std::lock_guard appareil(verrou_appareil_);
+  finir_les_lecteurs();
+}
+
+void Ecoute::suspendre() {
+  std::lock_guard appareil(verrou_appareil_);
+  suspendue_ = true;
+  finir_les_lecteurs();
+}
+
+void Ecoute::reprendre() {
+  std::lock_guard appareil(verrou_appareil_);
+  if (!suspendue_) return;
+  suspendue_ = false;
+  if (mise_en_route > 0) mise_en_route = socle::Horloge::secondes();
+  if (premiere_ouverture_faite_) ouvrir_sans_attendre();  // else the start opens it
+}
+
+// Each reader closes its own stream as it leaves: none is closed under a read.
+void Ecoute::finir_les_lecteurs() {
+  std::vector<socle::Fil> lecteurs;
   {
     std::lock_guard garde(verrou_noms_);
-    fermetures = fermetures_;
+    lecteurs.swap(lecteurs_);
   }
-  for (auto& [numero, fermer] : fermetures) {
-    try {
-      fermer();
-    } catch (...) {
-      hote::trace::imprimer(std::current_exception());
-    }
+  for (auto& lecteur : lecteurs) lecteur.demander_arret();
+  const auto limite = std::chrono::steady_clock::now() + FIN_DE_LECTURE;
+  for (auto& lecteur : lecteurs) {
+    while (!lecteur.fini() && std::chrono::steady_clock::now() < limite)
+      std::this_thread::sleep_for(ATTENTE_MIN);
+    if (lecteur.fini())
+      lecteur.arreter();
+    else
+      laisser(std::move(lecteur));
   }
-  for (auto& lecteur : lecteurs) lecteur.fil.arreter();
 }
 
 void Ecoute::vider() {
@@ -114,20 +146,18 @@ void Ecoute::changer_micro(const std::optional<std::string>& nom) {
 }
 
 void Ecoute::ouvrir() {
+  std::lock_guard appareil(verrou_appareil_);
+  if (!suspendue_) ouvrir_sans_attendre();
+}
+
+void Ecoute::ouvrir_sans_attendre() {
   std::lock_guard garde(verrou_noms_);
   if (arretee_) return;
   const std::int64_t numero = ++generation;
   ouverture = socle::Horloge::secondes();
-  std::erase_if(lecteurs_, [](Lecteur& l) {
-    if (!*l.fini) return false;
-    l.fil.arreter();
-    return true;
-  });
-  auto fini = std::make_shared<std::atomic<bool>>(false);
-  lecteurs_.push_back({fini, socle::Fil("lecture du son", [this, numero, fini](std::stop_token a) {
-                         capturer(numero, a);
-                         *fini = true;
-                       })});
+  std::erase_if(lecteurs_, [](const socle::Fil& l) { return l.fini(); });
+  lecteurs_.emplace_back("lecture du son",
+                         [this, numero](std::stop_token a) { capturer(numero, a); });
 }
 
 void Ecoute::capturer(std::int64_t numero, std::stop_token arret) {
@@ -163,27 +193,23 @@ void Ecoute::capturer_micro(std::int64_t numero, std::stop_token arret) {
     std::lock_guard garde(verrou_noms_);
     sortie_ = voulu;
   }
-  auto flux =
-      std::make_shared<hote::sounddevice::FluxEntree>(index_micro(voulu), TAUX, ECHANTILLONS_BLOC);
-  {
-    std::lock_guard garde(verrou_noms_);
-    fermetures_[numero] = [flux] { flux->fermer(); };
-  }
-  struct Oubli {
-    Ecoute& e;
-    std::int64_t n;
-    ~Oubli() {
-      std::lock_guard garde(e.verrou_noms_);
-      e.fermetures_.erase(n);
-    }
-  } oubli{*this, numero};
+  hote::sounddevice::FluxEntree flux(index_micro(voulu), TAUX, ECHANTILLONS_BLOC);
   while (generation == numero && !arret.stop_requested()) {
-    std::vector<float> bloc = flux->lire(ECHANTILLONS_BLOC);
+    // A read waits inside PortAudio, where nothing can stop it; only a whole block is read.
+    const int pretes = flux.disponibles();
+    if (pretes < ECHANTILLONS_BLOC) {
+      const std::chrono::duration<double> manque((ECHANTILLONS_BLOC - pretes) / double(TAUX));
+      std::this_thread::sleep_for(std::clamp(
+          std::chrono::duration_cast<std::chrono::milliseconds>(manque), ATTENTE_MIN, ATTENTE_MAX));
+      continue;
+    }
+    std::vector<float> bloc = flux.lire(ECHANTILLONS_BLOC);
     if (generation == numero) ajouter(bloc);
   }
 }
 
 void Ecoute::garder_une_fois() {
+  if (suspendue_) return;
   std::optional<std::string> nom;
   try {
     nom = source_ == "micro" ? micro_voulu() : std::optional<std::string>(plateforme::nom_sortie());
@@ -192,15 +218,21 @@ void Ecoute::garder_une_fois() {
   }
   const double fige = socle::Horloge::secondes() - std::max(dernier_son.load(), ouverture.load());
   if (nom != sortie() || fige > GEL) {
-    if (source_ == "micro") hote::sounddevice::reinitialiser();
     if (sur_statut_) sur_statut_(std::string(RECONNEXION));
-    ouvrir();
+    std::lock_guard appareil(verrou_appareil_);
+    if (suspendue_) return;
+    if (source_ == "micro") {
+      // PortAudio ends only with none of its streams open: the readers go first.
+      finir_les_lecteurs();
+      hote::sounddevice::reinitialiser();
+    }
+    ouvrir_sans_attendre();
   }
 }
 
 bool Ecoute::perdue(double maintenant) const {
   const double depuis = mise_en_route;
-  return depuis > 0 && maintenant - std::max(dernier_son.load(), depuis) > PERTE;
+  return !suspendue_ && depuis > 0 && maintenant - std::max(dernier_son.load(), depuis) > PERTE;
 }
 
 void Ecoute::ajouter(const std::vector<float>& bloc) {

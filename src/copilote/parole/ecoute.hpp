@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,8 +35,9 @@ hote::Objet detecteur_partage();
 
 /// Listens to one sound source in blocks of 0.1 s, cuts it into utterances by voice activity
 /// and hands them to its transcription worker; keeps the device alive, reopening it when the
-/// default output or the wanted microphone changes, or when no block came for 10 s. Owns its
-/// threads: the supervisor, the watcher and one reader per opening of the device.
+/// default output or the wanted microphone changes, or when no block came for 10 s, unless it
+/// was closed on purpose. Owns its threads: the supervisor, the watcher and one reader per
+/// opening of the device.
 class Ecoute {
  public:
   using Soumettre =
@@ -49,8 +49,15 @@ class Ecoute {
   ~Ecoute();
 
   void demarrer();
-  /// Stops and joins every thread; a read blocked on the microphone is released by closing it.
+  /// Stops and joins every thread; a reader that stays blocked in the sound library for 2 s
+  /// is left behind, unjoined.
   void arreter();
+  /// Closes the device and ends its reader until `reprendre`; the supervisor leaves it closed,
+  /// and a closed side is not lost. Returns once the device is closed.
+  void suspendre();
+  /// Opens the device again after `suspendre`, as a new opening; nothing while it is open.
+  void reprendre();
+  bool suspendue() const { return suspendue_; }
   /// Stops listening and drops the utterance in progress, without a job.
   void vider();
   /// Points at the microphone of that name (none or empty: the default input) and reopens.
@@ -74,9 +81,9 @@ class Ecoute {
   std::atomic<double> derniere_voix{0.0};
   std::atomic<std::int64_t> generation{0};
   std::atomic<double> ouverture{0.0};
-  /// When `demarrer` was called; 0.0 before.
+  /// When `demarrer` or `reprendre` last put the device to work; 0.0 before.
   std::atomic<double> mise_en_route{0.0};
-  /// Started, and no block for more than 2 s since then: the sound of this side is lost.
+  /// At work, and no block for more than 2 s since it was put to work: this side is lost.
   bool perdue(double maintenant) const;
   std::optional<std::string> sortie() const;
   std::optional<std::string> micro_voulu() const;
@@ -92,11 +99,8 @@ class Ecoute {
   hote::PyObjet* detecteur_sans_attendre() const;
 
  private:
-  struct Lecteur {
-    std::shared_ptr<std::atomic<bool>> fini;
-    socle::Fil fil;
-  };
-
+  void ouvrir_sans_attendre();  // with verrou_appareil_ held
+  void finir_les_lecteurs();    // with verrou_appareil_ held
   void capturer(std::int64_t generation, std::stop_token arret);
   void capturer_sortie(std::int64_t generation, std::stop_token arret);
   void capturer_micro(std::int64_t generation, std::stop_token arret);
@@ -119,14 +123,17 @@ class Ecoute {
 
   std::vector<float> fenetre_;  // the reading thread's own
 
-  mutable std::mutex verrou_noms_;  // the two texts, the readers, the stream
+  // Openings and closings of the device, one at a time; taken before verrou_noms_.
+  std::mutex verrou_appareil_;
+  mutable std::mutex verrou_noms_;  // the two texts, the readers
   std::optional<std::string> sortie_;
   std::optional<std::string> micro_voulu_;
   mutable std::mutex verrou_detecteur_;
   hote::Objet detecteur_;
-  std::vector<Lecteur> lecteurs_;
-  std::map<std::int64_t, std::function<void()>> fermetures_;  // per generation
+  std::vector<socle::Fil> lecteurs_;
   bool arretee_ = false;
+  std::atomic<bool> suspendue_{false};
+  bool premiere_ouverture_faite_ = false;  // guarded by verrou_appareil_
 
   socle::Fil veilleur_;
   socle::Fil gardien_;

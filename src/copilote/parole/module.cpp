@@ -400,6 +400,9 @@ void enregistrer_ecoute(nb::module_& module) {
   classe.def("start", &Ecoute::demarrer, sans_gil);
   classe.def("arreter", &Ecoute::arreter, sans_gil);
   classe.def("vider", &Ecoute::vider, sans_gil);
+  classe.def("suspendre", &Ecoute::suspendre, sans_gil);
+  classe.def("reprendre", &Ecoute::reprendre, sans_gil);
+  classe.def_prop_ro("suspendue", &Ecoute::suspendue);
   classe.def(
       "changer_micro",
       [](EcoutePython& e, std::optional<std::string> nom) {

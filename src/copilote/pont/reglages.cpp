@@ -85,7 +85,7 @@ socle::Json Api::reglage(const std::string& cle, socle::Json valeur) {
   } else if (cle == "micro") {
     // Beside a listening switch, whichever comes second decides.
     std::lock_guard serie(c_.etat().activation);
-    c_.micro().actif = vrai(valeur) && c_.etat().ecoute_active;
+    c_.regler_micro();
   } else if (cle == "micro_nom") {
     // What is no name is read as the start reads it: the system's default device.
     c_.micro().changer_micro(valeur.is_string() ? valeur.get<std::string>() : std::string());
