@@ -2,6 +2,7 @@
 
 import importlib.util
 import json
+import numbers
 import sys
 from pathlib import Path
 
@@ -24,6 +25,12 @@ def toutes_les_mesures() -> list[Mesure]:
     return mesures
 
 
+def simple(nombre):
+    """A Python number for a row's value or target: a NumPy one is no JSON, and its comparisons
+    give NumPy booleans."""
+    return int(nombre) if isinstance(nombre, numbers.Integral) else float(nombre)
+
+
 def main(arguments: list[str]) -> int:
     en_json = "--json" in arguments
     noms = [a for a in arguments if a != "--json"]
@@ -37,23 +44,24 @@ def main(arguments: list[str]) -> int:
     for mesure in mesures:
         if noms and mesure.nom not in noms:
             continue
-        valeur = mesure.executer()
-        tenu = None if mesure.cible is None else valeur < mesure.cible
+        valeur = simple(mesure.executer())
+        cible = None if mesure.cible is None else simple(mesure.cible)
+        tenu = None if cible is None else valeur < cible
         tout_tenu = tout_tenu and tenu is not False
         if en_json:
             ligne = {
                 "nom": mesure.nom,
                 "valeur": round(valeur, 3),
                 "unite": mesure.unite,
-                "cible": mesure.cible,
+                "cible": cible,
                 "tenu": tenu,
             }
             print(json.dumps(ligne, ensure_ascii=False), flush=True)
         else:
-            cible = "—" if mesure.cible is None else f"< {mesure.cible:g} {mesure.unite}"
+            borne = "—" if cible is None else f"< {cible:g} {mesure.unite}"
             verdict = {None: "référence", True: "tenu", False: "NON TENU"}[tenu]
             print(
-                f"{mesure.nom:<28} {valeur:>10.3f} {mesure.unite:<3} {cible:>12}   {verdict}",
+                f"{mesure.nom:<28} {valeur:>10.3f} {mesure.unite:<3} {borne:>12}   {verdict}",
                 flush=True,
             )
     return 0 if tout_tenu else 1

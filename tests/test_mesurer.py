@@ -1,0 +1,50 @@
+"""./mesurer's output: one line per row, in JSON or as a table, whatever type of number a row
+measures with."""
+
+import importlib.util
+import json
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+OUTILS = Path(__file__).resolve().parents[1] / "outils"
+
+
+@pytest.fixture
+def mesurer(monkeypatch):
+    spec = importlib.util.spec_from_file_location("mesurer_teste", OUTILS / "mesurer.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    commun = module.Mesure
+    # The speech rows measure with NumPy, whose numbers and comparisons are no Python ones.
+    rangees = [
+        commun("simple", "ms", lambda: 0.25, 1),
+        commun("flottant32", "s", lambda: np.float32(0.625), 0.5),
+        commun("flottant64", "%", lambda: np.float64(2.0), np.float64(3)),
+        commun("reference", "µs", lambda: np.int64(7)),
+    ]
+    monkeypatch.setattr(module, "toutes_les_mesures", lambda: rangees)
+    return module
+
+
+def test_json_en_nombres_et_booleens_simples(mesurer, capsys):
+    assert mesurer.main(["--json"]) == 1  # one row is over its target
+    lignes = [json.loads(ligne) for ligne in capsys.readouterr().out.splitlines()]
+    assert lignes == [
+        {"nom": "simple", "valeur": 0.25, "unite": "ms", "cible": 1, "tenu": True},
+        {"nom": "flottant32", "valeur": 0.625, "unite": "s", "cible": 0.5, "tenu": False},
+        {"nom": "flottant64", "valeur": 2.0, "unite": "%", "cible": 3.0, "tenu": True},
+        {"nom": "reference", "valeur": 7, "unite": "µs", "cible": None, "tenu": None},
+    ]
+    for ligne in lignes:
+        for cle in ("valeur", "cible", "tenu"):
+            assert type(ligne[cle]) in (int, float, bool, type(None)), (ligne, cle)
+
+
+def test_tableau(mesurer, capsys):
+    assert mesurer.main(["simple", "flottant32", "reference"]) == 1
+    lignes = capsys.readouterr().out.splitlines()
+    assert [ligne.split()[0] for ligne in lignes] == ["simple", "flottant32", "reference"]
+    assert lignes[0].endswith("tenu") and lignes[1].endswith("NON TENU")
+    assert lignes[2].endswith("référence")
