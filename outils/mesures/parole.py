@@ -3,10 +3,17 @@ the anticipated and final texts, and the word errors of the whole chain.
 
 The delays and errors play Debian's French telephone prompts through the world's sound server
 into the capture, beside the recogniser's own figures: its time on the samples that the chain
-gave it, its errors on the same files resampled."""
+gave it, its errors on the same files resampled.
+
+A delay is the time from the end of the speech to the text, beyond the recogniser's own time
+on the samples that gave that text. Every take counts, as the user gets it: one whose final
+text waited behind the recognition of an older snapshot counts with that wait. The rows give
+the median of 24 takes, and their 90th percentile beside it."""
 
 import atexit
 import contextlib
+import math
+import statistics
 import subprocess
 import sys
 import threading
@@ -162,53 +169,59 @@ def fin_de_parole(audio):
 
 
 _delais = {}
-PRISES = 5  # takes of one prompt at most, to get one in which no stale snapshot was recognised
+PRISES = 24  # prompts of 2 to 4 s, each played once
 
 
 def _prise(c, fichier):
-    """(anticipated, final) delays of one take, beyond the recogniser's own time on the samples
-    that gave each text; none when the final text had to wait for the recognition of an older
-    snapshot of the utterance (the voice activity lost a quiet stretch for 0.3 s, so that the
-    anticipated snapshot missed the end of the speech): a recognition under way is let finish,
-    and that wait is the recogniser's, not the chain's."""
+    """(anticipated, final) delays of one take, from the end of the speech.
+
+    The final text is that of the prompt's last utterance. The anticipated one is the text of
+    the last snapshot of that utterance, when the snapshot was taken once the speech had ended;
+    when it was not (the voice activity lost a quiet stretch for 0.3 s, then the speech went on),
+    the user had no early text that holds the whole speech: the final text is the first."""
     audio = echantillons(fichier)
-    depart = time.time()
-    fin_du_son, textes = c.jouer(fichier, ("anticipe", "final"))
+    fin_du_son, _ = c.jouer(fichier)
     fin = fin_du_son - (len(audio) / 16000 - fin_de_parole(audio))
-    finale = c.reconnaissance_avant(textes["final"][1])
-    if any(r != finale and r[1] > fin for r in c.reconnaissances_depuis(depart)):
-        return None
-    delais = []
-    for genre in ("anticipe", "final"):
-        instant = textes[genre][1]
+    with c.verrou:
+        evenements = list(c.evenements)
+    finals = [i for i, e in enumerate(evenements) if e[0] == "final"]
+    if not finals:
+        raise RuntimeError(f"{fichier.name} : aucun texte final")
+    debut_phrase = finals[-2] + 1 if len(finals) > 1 else 0
+
+    def delai(instant):
         debut, fin_reconnaissance = c.reconnaissance_avant(instant)
-        delais.append(instant - fin - (fin_reconnaissance - debut))
-    return delais
+        return instant - fin - (fin_reconnaissance - debut), debut
+
+    finale, _ = delai(evenements[finals[-1]][1])
+    anticipation = finale
+    anticipes = [e for e in evenements[debut_phrase : finals[-1]] if e[0] == "anticipe"]
+    if anticipes:
+        delai_anticipe, debut = delai(anticipes[-1][1])
+        if debut >= fin:
+            anticipation = delai_anticipe
+    return anticipation, finale
+
+
+def _centile(valeurs, part):
+    rangees = sorted(valeurs)
+    return rangees[math.ceil(part * len(rangees)) - 1]
 
 
 def delais():
-    """(anticipated, final) delays, the worst of three prompts."""
+    """(anticipated, final) delays of every take: medians and 90th percentiles."""
     if not _delais:
-        choisis = [(f, t) for f, t in invites(60) if 2.0 <= len(echantillons(f)) / 16000 <= 4.0][:3]
-        anticipes, finals, ecartees = [], [], 0
+        choisis = [f for f, _ in invites(60) if 2.0 <= len(echantillons(f)) / 16000 <= 4.0]
+        choisis = choisis[:PRISES]
+        anticipes, finals = [], []
         with chaine() as c:
-            for fichier, _ in choisis:
-                for _ in range(PRISES):
-                    prise = _prise(c, fichier)
-                    if prise:
-                        anticipes.append(prise[0])
-                        finals.append(prise[1])
-                        break
-                    ecartees += 1
-                else:
-                    raise RuntimeError(f"{fichier.name} : aucune prise sans instantané périmé")
-        if ecartees:
-            print(
-                f"(délais : {ecartees} prise(s) refaite(s), la finale y attendait la "
-                "reconnaissance d'un instantané périmé)",
-                file=sys.stderr,
-            )
-        _delais["anticipation"], _delais["finale"] = max(anticipes), max(finals)
+            for fichier in choisis:
+                anticipation, finale = _prise(c, fichier)
+                anticipes.append(anticipation)
+                finals.append(finale)
+        for nom, valeurs in (("anticipation", anticipes), ("finale", finals)):
+            _delais[nom] = statistics.median(valeurs)
+            _delais[f"{nom}_p90"] = _centile(valeurs, 0.9)
     return _delais
 
 
@@ -236,7 +249,9 @@ def erreurs():
 MESURES = [
     Mesure("bloc", "µs", mesurer_bloc, 50),
     Mesure("anticipation", "s", lambda: delais()["anticipation"], 0.55),
+    Mesure("anticipation_p90", "s", lambda: delais()["anticipation_p90"]),
     Mesure("finale", "s", lambda: delais()["finale"], 0.9),
+    Mesure("finale_p90", "s", lambda: delais()["finale_p90"]),
     Mesure("erreurs_recogniseur", "%", lambda: erreurs()["seul"]),
     Mesure("erreurs_chaine", "%", lambda: erreurs()["chaine"] - erreurs()["seul"], 3),
 ]
