@@ -328,6 +328,45 @@ def test_la_transcription_des_deux_cotes_et_leur_etat(page):  # noqa: F811
     expect(moi).to_have_text("Moi · pas d'écoute")
 
 
+# Counts what the page changes in its document until `compter()` is called.
+_OBSERVER = """() => {
+  const changes = [];
+  new MutationObserver((m) => changes.push(...m)).observe(document, {
+    subtree: true, childList: true, attributes: true, characterData: true,
+  });
+  window.compter = () => changes.splice(0).map((m) => m.attributeName || m.type);
+}"""
+
+
+@pytest.mark.parametrize(
+    "ecoute, son, cote, jauge",
+    [
+        ("ecoute", {"etat": "silence", "niveau": 0}, "Le client · silence", "silence, 0 %"),
+        ("ecoute", {"etat": "son", "niveau": 0.44}, "Le client · son entendu", "son, 44 %"),
+        ("ecoute", {"etat": "voix", "niveau": 0.87}, "Le client · parle", "voix, 87 %"),
+        ("veille", {"etat": "silence", "niveau": 0}, "Le client · pas d'écoute", "silence, 0 %"),
+    ],
+)
+def test_le_niveau_repete_ne_touche_pas_la_page(page, ecoute, son, cote, jauge):  # noqa: F811
+    # The level comes about seven times a second, most often unchanged: rewriting the same
+    # text, data and style each time kept the web process busy while nothing was said.
+    page.ouvrir(etat=etat_page(ecoute=ecoute))
+    o = page.onglet
+    page.recevoir("son", {"etat": "voix", "niveau": 0.5})
+    page.recevoir("son", son)
+    expect(o.locator(".cote-lui")).to_have_text(cote)
+    expect(o.locator(".jauge")).to_have_attribute("aria-label", "Son de l'appel : " + jauge)
+    o.evaluate(_OBSERVER)
+    for _ in range(5):
+        page.recevoir("son", son)
+    assert o.evaluate("window.compter()") == []
+    page.recevoir("son", {"etat": "voix", "niveau": 0.9})
+    assert o.evaluate("window.compter()")  # a new level is still shown
+    if ecoute == "ecoute":
+        expect(o.locator(".cote-lui")).to_have_text("Le client · parle")
+    expect(o.locator(".jauge")).to_have_attribute("aria-label", "Son de l'appel : voix, 90 %")
+
+
 def test_un_cote_perdu_reste_dit_jusqu_a_son_retour(page):  # noqa: F811
     page.ouvrir(etat=etat_page(ecoute="ecoute"))
     o = page.onglet

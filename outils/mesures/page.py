@@ -28,31 +28,48 @@ def _bloc(i):
     return {"id": i, "final": True, "cartes": [carte]}
 
 
-def mesurer_page():
+def orchestre_et_fenetre():
+    """An orchestrator without AI, and the main window as the application makes it: the page
+    reaches the bridge's methods only."""
     copilote.PREFS.write_text(json.dumps({"moteur": "aucun", "accueil_fait": True}), "utf-8")
     arguments = types.SimpleNamespace(
         mode="commercial", connaissances=None, claude="haiku", effort="low", whisper="small"
     )
     d = copilote.Divuzeda(arguments)
     api = copilote.Api(d)
-    # The main window as the application makes it: the page reaches the bridge's methods only.
     fenetre = webview.create_window(
         "Tavelune", str(copilote.RESSOURCES / "interface.html"), js_api=None, width=520, height=860
     )
     for nom in copilote.Api.PUBLIQUES:
         fenetre.expose(getattr(api, nom))
     d.fenetre = fenetre
+    return d, fenetre
+
+
+def attendre_la_page(fenetre):
+    """Until the page is loaded and takes its events."""
+    if not fenetre.events.loaded.wait(60):
+        raise RuntimeError("la page ne s'est pas chargée")
+    fin = time.monotonic() + 30
+    while not fenetre.evaluate_js("typeof distribuerEvenement === 'function'"):
+        if time.monotonic() > fin:
+            raise RuntimeError("la page n'a jamais pris ses événements")
+        time.sleep(0.05)
+
+
+def fermer(d, fenetre):
+    d.arreter()
+    # The toolkit keeps its windows for the process: the bridge is let go before it ends.
+    fenetre._functions.clear()
+
+
+def mesurer_page():
+    d, fenetre = orchestre_et_fenetre()
     durees, echecs = [], []
 
     def mesurer():
         try:
-            if not fenetre.events.loaded.wait(60):
-                raise RuntimeError("la page ne s'est pas chargée")
-            fin = time.monotonic() + 30
-            while not fenetre.evaluate_js("typeof distribuerEvenement === 'function'"):
-                if time.monotonic() > fin:
-                    raise RuntimeError("la page n'a jamais pris ses événements")
-                time.sleep(0.05)
+            attendre_la_page(fenetre)
             for i in range(CHAUFFE + EVENEMENTS):
                 debut = time.perf_counter()
                 d.vers_js("direct", _bloc(i))
@@ -68,9 +85,7 @@ def mesurer_page():
     try:
         webview.start(mesurer, http_server=True)
     finally:
-        d.arreter()
-        # The toolkit keeps its windows for the process: the bridge is let go before it ends.
-        fenetre._functions.clear()
+        fermer(d, fenetre)
     if echecs:
         raise echecs[0]
     rangees = sorted(durees[CHAUFFE:])

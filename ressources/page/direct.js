@@ -3,7 +3,7 @@
 import { surEvenement } from "./pont.js";
 import { etat, surEtat } from "./etat.js";
 import { signaler } from "./messages.js";
-import { ajouter, el, majuscule, vider } from "./texte.js";
+import { ajouter, changer, el, majuscule, vider } from "./texte.js";
 import { boutonPanneau } from "./panneaux.js";
 
 const BLOCS_GARDES = 40;
@@ -338,9 +338,9 @@ export function monterDirect(racine) {
   surEvenement("son", (v) => {
     if (perdus.lui || muet(etat(), "lui") || !(etat() && etat().ecoute === "ecoute")) return;
     const mot = v && v.etat in ETATS_SON ? v.etat : "silence";
-    lui.etat.textContent = ETATS_SON[mot];
-    lui.voyant.dataset.etat = mot;
-    lui.voyant.style.opacity = String(mot === "silence" ? 0.35 : 0.45 + 0.55 * Math.min(1, Number(v.niveau) || 0));
+    const opacite = mot === "silence" ? 0.35 : 0.45 + 0.55 * Math.min(1, Number(v.niveau) || 0);
+    changer(lui.etat, { texte: ETATS_SON[mot] });
+    changer(lui.voyant, { dataset: { etat: mot }, style: { opacity: String(Math.round(opacite * 100) / 100) } });
   });
   surEvenement("silence_lui", (le) => {
     alerte.textContent =

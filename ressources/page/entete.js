@@ -3,7 +3,7 @@
 import { agir, appeler, annoncer, sansErreur, surEvenement } from "./pont.js";
 import { appliquerEtat, completerEtat, etat, surEtat } from "./etat.js";
 import { signaler } from "./messages.js";
-import { el } from "./texte.js";
+import { changer, el } from "./texte.js";
 import { basculerPanneau, surPanneau } from "./panneaux.js";
 
 const MODES = [
@@ -204,10 +204,12 @@ export function monterEntete(racine) {
 
   function montrerNiveau(valeur, mot) {
     const n = Math.min(1, Math.max(0, Number(valeur) || 0));
-    jauge.style.transform = `scaleX(${n})`;
-    niveau.dataset.etat = mot;
     const entendu = mot === "voix" || mot === "son" ? mot : "silence";
-    niveau.setAttribute("aria-label", `Son de l'appel : ${entendu}, ${Math.round(n * 100)} %`);
+    changer(jauge, { style: { transform: `scaleX(${n})` } });
+    changer(niveau, {
+      dataset: { etat: entendu },
+      attributs: { "aria-label": `Son de l'appel : ${entendu}, ${Math.round(n * 100)} %` },
+    });
   }
   surEvenement("son", (v) => montrerNiveau(v && v.niveau, v && v.etat));
   surEvenement("statut", (texte) => {

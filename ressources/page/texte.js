@@ -26,6 +26,17 @@ export function ajouter(parent, ...enfants) {
   return parent;
 }
 
+// Writes only what differs from what the element holds, so that a value sent several times a
+// second (the sound level) costs the page no style, layout or paint while it stays the same.
+// changer(e, {texte: "…", dataset: {etat: "voix"}, style: {opacity: "0.5"}, attributs: {…}})
+export function changer(e, { texte, dataset = {}, style = {}, attributs = {} }) {
+  if (texte !== undefined && e.textContent !== texte) e.textContent = texte;
+  for (const [cle, valeur] of Object.entries(dataset)) if (e.dataset[cle] !== valeur) e.dataset[cle] = valeur;
+  for (const [cle, valeur] of Object.entries(style)) if (e.style[cle] !== valeur) e.style[cle] = valeur;
+  for (const [cle, valeur] of Object.entries(attributs))
+    if (e.getAttribute(cle) !== valeur) e.setAttribute(cle, valeur);
+}
+
 export function vider(e) {
   e.replaceChildren();
   return e;

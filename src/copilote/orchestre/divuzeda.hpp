@@ -214,7 +214,8 @@ class Divuzeda {
   std::vector<socle::Fil> fils_;     ///< the watchers, the loop and the recipes
   std::mutex verrou_transcription_;  ///< the page learns the recognisers' states in their order
   Minuteur minuteur_;                ///< the end-of-turn checks
-  AvisCaptures avis_captures_;       ///< the sound watcher's own
+  Avis avis_son_;                    ///< the sound watcher's own: the level
+  Avis avis_captures_;               ///< and the lost sides
 
   // construction, start-up, listening, sound watcher
   bool stats_permises_ = false;

@@ -21,7 +21,7 @@ constexpr double PLANCHER = 1e-6;
 constexpr double DECIBELS_MIN = -60.0;
 constexpr double ETENDUE = 45.0;  ///< decibels from the meter's bottom to its top
 constexpr std::int64_t MOTS_POUR_ALERTE = 15;
-constexpr double RAPPEL_CAPTURES = 1.0;  ///< seconds
+constexpr double RAPPEL = 1.0;  ///< seconds
 
 }  // namespace
 
@@ -38,12 +38,11 @@ socle::Json mesure_du_son(const SonCapte& son, double maintenant) {
   return {{"etat", etat}, {"niveau", std::move(niveau)}};
 }
 
-std::optional<socle::Json> AvisCaptures::a_dire(bool lui, bool moi, double maintenant) {
-  const std::pair etat{lui, moi};
-  if (dit_ == etat && maintenant - quand_ < RAPPEL_CAPTURES) return std::nullopt;
-  dit_ = etat;
+std::optional<socle::Json> Avis::a_dire(socle::Json valeur, double maintenant) {
+  if (dit_ == valeur && maintenant - quand_ < RAPPEL) return std::nullopt;
+  dit_ = valeur;
   quand_ = maintenant;
-  return socle::Json{{"lui", lui}, {"moi", moi}};
+  return valeur;
 }
 
 void Divuzeda::surveiller_son(std::stop_token arret) {
@@ -69,10 +68,11 @@ void Divuzeda::surveiller_son_une_fois() {
   }
   const parole::Ecoute& e = *ecoute_;
   const double maintenant = socle::Horloge::secondes();
-  evenements_.mettre(Evenement::son,
-                     mesure_du_son({e.niveau, e.dernier_son, e.en_voix}, maintenant));
-  if (auto perdues =
-          avis_captures_.a_dire(e.perdue(maintenant), micro_->perdue(maintenant), maintenant))
+  if (auto son = avis_son_.a_dire(mesure_du_son({e.niveau, e.dernier_son, e.en_voix}, maintenant),
+                                  maintenant))
+    evenements_.mettre(Evenement::son, std::move(*son));
+  if (auto perdues = avis_captures_.a_dire(
+          {{"lui", e.perdue(maintenant)}, {"moi", micro_->perdue(maintenant)}}, maintenant))
     evenements_.mettre(Evenement::capture_perdue, std::move(*perdues));
 }
 

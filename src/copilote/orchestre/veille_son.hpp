@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <utility>
 
 #include "socle/json.hpp"
 
@@ -19,15 +18,16 @@ struct SonCapte {
 /// decimals, or the integer 0 when no block came in the last half second}.
 socle::Json mesure_du_son(const SonCapte& son, double maintenant);
 
-/// Which side's capture is lost, {"lui": bool, "moi": bool}, told when it changes and again
-/// every second, so that a page that missed one still learns it. For the watcher's thread.
-class AvisCaptures {
+/// A value for the page that the watcher looks at on every pass (the level meter, which side's
+/// capture is lost), told when it changes and again every second, so that a page that missed
+/// one still learns it, and an unchanged one costs nothing in between. For the watcher's thread.
+class Avis {
  public:
   /// The value to send now, or none.
-  std::optional<socle::Json> a_dire(bool lui, bool moi, double maintenant);
+  std::optional<socle::Json> a_dire(socle::Json valeur, double maintenant);
 
  private:
-  std::optional<std::pair<bool, bool>> dit_;
+  std::optional<socle::Json> dit_;
   double quand_ = 0.0;
 };
 

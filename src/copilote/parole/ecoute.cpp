@@ -32,6 +32,12 @@ constexpr double PERTE = 2.0;
 constexpr std::size_t BLOCS_AVANT = static_cast<std::size_t>(0.3 / BLOC);
 constexpr std::size_t BLOCS_PARTIEL = static_cast<std::size_t>(PARTIEL_DUREE / BLOC);
 constexpr std::string_view RECONNEXION = "Son coupé : reconnexion à la sortie audio…";
+// While listening is off, nobody waits for the other party's sound, which is still read for
+// the level and the lost-side check: a block is read once it is nearly whole, in one wake-up
+// instead of one for each packet that the sound server hands over (ten a block here, more with
+// WASAPI), each of which costs the sound library's own work under the GIL.
+constexpr auto AVANT_BLOC = 80ms;
+constexpr double LECTURE_ATTENDUE = 0.005;  // seconds: a read that waited had no backlog
 
 std::mutex verrou_detecteur;
 
@@ -181,8 +187,12 @@ void Ecoute::capturer_sortie(std::int64_t numero, std::stop_token arret) {
   }
   if (sur_statut_) sur_statut_("Écoute : " + nom);
   hote::soundcard::Enregistrement enregistrement(plateforme::enregistreur_sortie(TAUX, nom));
+  bool a_jour = false;  // the last read waited for its block: nothing is behind
   while (generation == numero && !arret.stop_requested()) {
+    if (!actif && a_jour && !socle::Horloge::dormir(AVANT_BLOC, arret)) break;
+    const double debut = socle::Horloge::secondes();
     std::vector<float> bloc = enregistrement.lire(ECHANTILLONS_BLOC);
+    a_jour = socle::Horloge::secondes() - debut > LECTURE_ATTENDUE;
     if (generation == numero) ajouter(bloc);
   }
 }
