@@ -148,3 +148,21 @@ def test_capture_perdue_dite_jusqu_a_son_retour(orchestre, horloge):
     d._surveiller_son_une_fois()
     d._surveiller_son_une_fois()
     assert valeurs(vider_la_file(d), "capture_perdue") == [{"lui": False, "moi": False}]
+
+
+def test_niveau_dit_quand_il_change_et_chaque_seconde(orchestre, horloge):
+    # Seven passes a second: an unchanged level sent on each one kept the page and the event
+    # loop busy in standby, when nothing is heard at all.
+    d = orchestre()
+    d.ecoute.niveau, d.ecoute.en_voix = 0.0, False
+    vider_la_file(d)
+    dits = []
+    for passe in range(15):  # 2.1 s of passes
+        d.ecoute.dernier_son = copilote._maintenant()
+        if passe == 9:
+            d.ecoute.niveau = 0.01
+        d._surveiller_son_une_fois()
+        dits += valeurs(vider_la_file(d), "son")
+        horloge(0.15)
+    silence, son = {"etat": "silence", "niveau": 0.0}, {"etat": "son", "niveau": 0.44}
+    assert dits == [silence, silence, son]  # at 0 and 1.05 s, then the change at 1.35 s
