@@ -5,10 +5,11 @@ microphone comes out as text, through the test world's sound server, `soundcard`
 import subprocess
 import time
 
+import numpy as np
 import pytest
 
 import copilote
-from doubles.invites import erreurs_de_mots, invites
+from doubles.invites import echantillons, erreurs_de_mots, invites
 
 
 def attendre(condition, delai):
@@ -64,3 +65,44 @@ def test_la_parole_des_deux_cotes_devient_du_texte(cotes):
     assert moi.partiels == []
     assert erreurs_de_mots(attendu, " ".join(lui.textes)) <= 0.6, (lui.textes, attendu)
     assert erreurs_de_mots(attendu_moi, " ".join(moi.textes)) <= 0.5, (moi.textes, attendu_moi)
+
+
+class Travaux:
+    """The worker's door: keeps the final jobs' samples."""
+
+    def __init__(self):
+        self.finals = []
+
+    def soumettre(self, genre, phrase, version, audio):
+        if genre == "final":
+            self.finals.append(np.array(audio))
+
+
+def test_le_son_de_la_sortie_arrive_entier(tmp_path):
+    # The sound server hands its packets of 10 ms one by one: a packet lost or read twice
+    # between two blocks moves all that follows it.
+    travaux = Travaux()
+    ecoute = copilote.Ecoute(travaux, None, "sortie")
+    ecoute.start()
+    fichier = invites(1)[0][0]
+    try:
+        attendre(lambda: ecoute.dernier_son > 0, 10)
+        subprocess.run(["paplay", str(fichier)], check=True, timeout=30)
+        attendre(lambda: travaux.finals, 10)
+    finally:
+        ecoute.arreter()
+    (capte,) = travaux.finals
+    source = echantillons(fichier)
+    n = len(capte) + len(source)
+    correlation = np.fft.irfft(np.fft.rfft(capte, n) * np.conj(np.fft.rfft(source, n)), n)
+    decalage = int(np.argmax(correlation[: len(capte)]))
+    vus = 0
+    for debut in range(0, len(source) - 4000, 4000):  # each quarter second heard, in its place
+        morceau = source[debut : debut + 4000]
+        if np.sqrt(np.mean(np.square(morceau))) < 0.02:
+            continue
+        vu = capte[decalage + debut : decalage + debut + 4000]
+        assert len(vu) == len(morceau), debut
+        assert np.dot(morceau, vu) / (np.linalg.norm(morceau) * np.linalg.norm(vu)) > 0.95, debut
+        vus += 1
+    assert vus >= 10

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -13,6 +15,9 @@
 namespace hote::soundcard {
 
 namespace {
+
+// The shortest sleep while a block fills: the last packet of a block comes within that.
+constexpr std::chrono::milliseconds ATTENTE_MIN{2};
 
 // The library names its sound-server client after `sys.argv` each time it connects, and fails
 // where that holds no program name (`python -c` leaves "-c" alone there). It is lent one for
@@ -238,9 +243,127 @@ Objet enregistreur(const Objet& micro, int taux, int canaux) {
   return appeler(fonction.pointeur(), nommes.pointeur());
 }
 
+// The library hands over each packet of the sound server through the interpreter: the
+// server's thread calls into it to wake the reader, which peeks, copies and drops the packet
+// there. A packet holds 10 ms or less, so that a block of 0.1 s took some twenty trips under
+// the GIL. A PulseAudio stream is read here instead, with the functions of the library's own
+// binding to libpulse, as the library reads it, and waited for by sleeping.
+struct Enregistrement::FluxPulse {
+  void (*verrouiller)(void*);
+  void (*deverrouiller)(void*);
+  std::size_t (*lisible)(void*);
+  int (*regarder)(void*, const void**, std::size_t*);
+  int (*abandonner)(void*);
+  int (*etat)(void*);
+  void (*sur_lecture)(void*, void*, void*);
+  void* boucle;
+  void* flux;
+  long pret;  // PA_STREAM_READY
+  int canaux;
+  int taux;
+  std::vector<float> reste;  // what the last packet brought beyond the block asked for
+
+  struct Verrou {
+    const FluxPulse& f;
+    explicit Verrou(const FluxPulse& flux) : f(flux) { f.verrouiller(f.boucle); }
+    ~Verrou() { f.deverrouiller(f.boucle); }
+    Verrou(const Verrou&) = delete;
+    Verrou& operator=(const Verrou&) = delete;
+  };
+
+  // The recorder's stream, when it is one of the library's PulseAudio road; none otherwise (a
+  // stand-in, or WASAPI).
+  static std::unique_ptr<FluxPulse> de(PyObject* entre) {
+    Objet module = interne::attribut(reinterpret_cast<PyObject*>(Py_TYPE(entre)), "__module__");
+    if (interne::texte_cpp(module.pointeur()) != "soundcard.pulseaudio") return nullptr;
+    Objet pulseaudio = interne::importer("soundcard.pulseaudio");
+    Objet ffi = interne::attribut(pulseaudio.pointeur(), "_ffi");
+    Objet pa = interne::attribut(pulseaudio.pointeur(), "_pa");
+    Objet pulse = interne::attribut(pulseaudio.pointeur(), "_pulse");
+    auto adresse = [&](PyObject* donnee) {
+      Objet entier =
+          interne::verifie(PyObject_CallMethod(ffi.pointeur(), "cast", "sO", "uintptr_t", donnee));
+      Objet nombre = interne::verifie(PyNumber_Long(entier.pointeur()));
+      const auto valeur = PyLong_AsUnsignedLongLong(nombre.pointeur());
+      if (PyErr_Occurred()) interne::lever_erreur_courante();
+      return static_cast<std::uintptr_t>(valeur);
+    };
+    auto fonction = [&]<class F>(F& cible, const char* nom) {
+      cible = reinterpret_cast<F>(adresse(interne::attribut(pa.pointeur(), nom).pointeur()));
+    };
+    auto f = std::make_unique<FluxPulse>();
+    fonction(f->verrouiller, "pa_threaded_mainloop_lock");
+    fonction(f->deverrouiller, "pa_threaded_mainloop_unlock");
+    fonction(f->lisible, "pa_stream_readable_size");
+    fonction(f->regarder, "pa_stream_peek");
+    fonction(f->abandonner, "pa_stream_drop");
+    fonction(f->etat, "pa_stream_get_state");
+    fonction(f->sur_lecture, "pa_stream_set_read_callback");
+    f->boucle = reinterpret_cast<void*>(
+        adresse(interne::attribut(pulse.pointeur(), "mainloop").pointeur()));
+    f->flux = reinterpret_cast<void*>(adresse(interne::attribut(entre, "stream").pointeur()));
+    f->pret = PyLong_AsLong(interne::attribut(pa.pointeur(), "PA_STREAM_READY").pointeur());
+    f->canaux = static_cast<int>(PyLong_AsLong(interne::attribut(entre, "channels").pointeur()));
+    f->taux = static_cast<int>(PyLong_AsLong(interne::attribut(entre, "_samplerate").pointeur()));
+    if (PyErr_Occurred()) interne::lever_erreur_courante();
+    return f;
+  }
+
+  // Nobody waits on the library's wake-up now: the server's thread stays out of Python. Not
+  // under the GIL, which that thread may be waiting for while it holds its lock.
+  void sans_reveil() const {
+    const Verrou verrou(*this);
+    sur_lecture(flux, nullptr, nullptr);
+  }
+
+  // The next `trames` frames, interleaved.
+  std::vector<float> lire(int trames) {
+    const std::size_t voulus = static_cast<std::size_t>(trames) * static_cast<std::size_t>(canaux);
+    std::vector<float> lus = std::move(reste);
+    reste.clear();
+    while (lus.size() < voulus) {
+      {
+        const Verrou verrou(*this);
+        if (etat(flux) != pret)
+          throw std::runtime_error(
+              "La capture du son s'est arrêtée : le serveur de son l'a rompue.");
+        while (lus.size() < voulus) {
+          const std::size_t n = lisible(flux);
+          if (n == 0 || n == static_cast<std::size_t>(-1)) break;
+          const void* donnees = nullptr;
+          std::size_t octets = 0;
+          if (regarder(flux, &donnees, &octets) < 0 || octets == 0) break;
+          const auto* debut = static_cast<const float*>(donnees);
+          if (debut)
+            lus.insert(lus.end(), debut, debut + octets / sizeof(float));
+          else  // a hole in the stream
+            lus.resize(lus.size() + octets / sizeof(float), 0.0f);
+          abandonner(flux);
+        }
+      }
+      if (lus.size() < voulus) {
+        const double manque = static_cast<double>((voulus - lus.size()) / canaux) / taux;
+        std::this_thread::sleep_for(std::max<std::chrono::duration<double>>(
+            ATTENTE_MIN, std::chrono::duration<double>(manque)));
+      }
+    }
+    reste.assign(lus.begin() + static_cast<std::ptrdiff_t>(voulus), lus.end());
+    lus.resize(voulus);
+    if (canaux == 1) return lus;
+    std::vector<float> premier(static_cast<std::size_t>(trames));
+    for (std::size_t i = 0; i < premier.size(); ++i)
+      premier[i] = lus[i * static_cast<std::size_t>(canaux)];
+    return premier;
+  }
+};
+
 Enregistrement::Enregistrement(const Objet& enregistreur) : enregistreur_(enregistreur) {
-  AvecGil gil;
-  entre_ = interne::verifie(PyObject_CallMethod(enregistreur_.pointeur(), "__enter__", nullptr));
+  {
+    AvecGil gil;
+    entre_ = interne::verifie(PyObject_CallMethod(enregistreur_.pointeur(), "__enter__", nullptr));
+    pulse_ = FluxPulse::de(entre_.pointeur());
+  }
+  if (pulse_) pulse_->sans_reveil();
 }
 
 Enregistrement::~Enregistrement() {
@@ -252,6 +375,12 @@ Enregistrement::~Enregistrement() {
 }
 
 std::vector<float> Enregistrement::lire(int trames) {
+  if (pulse_) {
+    rompu_ = true;
+    std::vector<float> bloc = pulse_->lire(trames);
+    rompu_ = false;
+    return bloc;
+  }
   Objet donnees;
   {
     AvecGil gil;

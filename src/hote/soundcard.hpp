@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@ Objet micro(std::string_view id);
 Objet enregistreur(const Objet& micro, int taux, int canaux);
 
 /// A recorder entered (`with recorder as r`) for its lifetime, left when it goes, also on error.
+/// Made and read without the GIL.
 class Enregistrement {
  public:
   explicit Enregistrement(const Objet& enregistreur);
@@ -42,12 +44,16 @@ class Enregistrement {
   Enregistrement(const Enregistrement&) = delete;
   Enregistrement& operator=(const Enregistrement&) = delete;
 
-  /// `record(numframes=trames)`: waits for them; the first channel, as float32.
+  /// `record(numframes=trames)`: waits for them; the first channel, as float32. A PulseAudio
+  /// stream is read as the library would, but outside the interpreter.
   std::vector<float> lire(int trames);
 
  private:
+  struct FluxPulse;
+
   Objet enregistreur_;
   Objet entre_;
+  std::unique_ptr<FluxPulse> pulse_;
   bool rompu_ = false;  // a failed read: the library must not be asked to leave it
 };
 
