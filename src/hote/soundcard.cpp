@@ -361,7 +361,11 @@ Enregistrement::Enregistrement(const Objet& enregistreur) : enregistreur_(enregi
   {
     AvecGil gil;
     entre_ = interne::verifie(PyObject_CallMethod(enregistreur_.pointeur(), "__enter__", nullptr));
-    pulse_ = FluxPulse::de(entre_.pointeur());
+    try {
+      pulse_ = FluxPulse::de(entre_.pointeur());
+    } catch (const ErreurPython&) {
+      // A version of the library laid out otherwise still reads the stream its own way.
+    }
   }
   if (pulse_) pulse_->sans_reveil();
 }
