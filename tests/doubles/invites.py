@@ -12,13 +12,18 @@ SONS = Path("/usr/share/asterisk/sounds/fr")
 TEXTES = Path("/usr/share/doc/asterisk-core-sounds-fr/core-sounds-fr.txt.gz")
 
 
-def invites(nombre, mots_min=6):
-    """(file, transcript) of the first `nombre` prompts of at least `mots_min` words."""
+def _textes():
     textes = {}
     for ligne in gzip.decompress(TEXTES.read_bytes()).decode("utf-8").splitlines():
         nom, deux_points, texte = ligne.partition(":")
-        if deux_points and len(texte.split()) >= mots_min:
+        if deux_points:
             textes[nom.strip()] = texte.strip()
+    return textes
+
+
+def invites(nombre, mots_min=6):
+    """(file, transcript) of the first `nombre` prompts of at least `mots_min` words."""
+    textes = {nom: texte for nom, texte in _textes().items() if len(texte.split()) >= mots_min}
     choisis = [
         (SONS / f"{nom}.wav", textes[nom])
         for nom in sorted(textes)
@@ -26,6 +31,14 @@ def invites(nombre, mots_min=6):
     ]
     assert len(choisis) >= nombre, "invites françaises introuvables"
     return choisis[:nombre]
+
+
+def par_nom(noms):
+    """(file, transcript) of the prompts of these names, in that order."""
+    textes = _textes()
+    choisis = [(SONS / f"{nom}.wav", textes.get(nom)) for nom in noms]
+    assert all(t and f.is_file() for f, t in choisis), "invites françaises introuvables"
+    return choisis
 
 
 def echantillons(fichier, taux=16000):
