@@ -347,6 +347,29 @@ def test_partiels_ecartes(faux):
     assert reconnus == [2500]
 
 
+def test_un_reconnaisseur_lent_n_entend_pas_les_partiels(faux):
+    """Slower than the interval between two snapshots, the recogniser hears none: the one
+    under way when the speech pauses would hold back the anticipated and final texts."""
+    travail, sorties = pret(*ouvrier())
+    lenteur = {1000: 0.7}
+
+    def repondre(audio):
+        time.sleep(lenteur.get(len(audio), 0))
+        return f"son {len(audio)}"
+
+    faux.repondre = repondre
+    for genre, phrase, version, longueur in [
+        ("final", 1, 1, 1000),
+        ("partiel", 2, 1, 2000),
+        ("final", 2, 3, 3000),  # quick again
+        ("partiel", 3, 1, 4000),
+    ]:
+        travail.soumettre(genre, phrase, version, son(longueur))
+        time.sleep(0.9)
+    assert [len(audio) for audio, _ in faux.appels] == [1000, 3000, 4000]
+    assert sorties.texte == ["son 1000", "son 3000"] and sorties.partiel == ["son 4000"]
+
+
 def test_une_panne_n_arrete_pas_le_travail(faux, capfd):
     travail, sorties = pret(*ouvrier())
 

@@ -6,6 +6,7 @@
 #include "beta/usage.hpp"
 #include "copilote/erreurs.hpp"
 #include "copilote/parole/arret.hpp"
+#include "copilote/parole/ecoute.hpp"
 #include "copilote/parole/modeles.hpp"
 #include "copilote/parole/nettoyage.hpp"
 #include "copilote/textes.hpp"
@@ -31,6 +32,10 @@ constexpr double COMPRESSION_MAX = 2.4;
 constexpr double JETONS_DE_BASE = 20;
 constexpr double JETONS_PAR_SECONDE = 12;
 constexpr double JETONS_MAX = 220;  // Whisper's 448 less its longest prompt
+// A recogniser that takes longer than the interval between two partial snapshots hears none:
+// each text would be stale before it came, and the one under way when the speech pauses would
+// hold the anticipated and final texts back by as long.
+constexpr auto PARTIEL_MAX = std::chrono::duration<double>(PARTIEL);
 
 void signaler(std::string_view lieu, const std::exception_ptr& erreur) {
   hote::trace::imprimer(erreur);
@@ -157,7 +162,8 @@ void Transcription::executer(std::stop_token arret) {
     file_.pop();
     const bool seul = file_.empty();
     garde.unlock();
-    if (travail.genre == Genre::partiel && !seul) continue;  // something more useful waits
+    // something more useful waits, or it would come too late
+    if (travail.genre == Genre::partiel && (!seul || derniere_duree_ > PARTIEL_MAX)) continue;
     servir(std::move(travail));
   }
 }
@@ -234,23 +240,30 @@ void Transcription::servir(Travail travail) {
       finie_ = travail.phrase;
       const std::pair cle{travail.phrase, travail.version};
       const std::string texte =
-          cle_anticipation_ == cle ? texte_anticipation_ : transcrire(std::move(travail.audio));
+          cle_anticipation_ == cle ? texte_anticipation_ : ecouter(std::move(travail.audio));
       if (!texte.empty()) rappeler(rappels_.sur_texte, texte);
       return;
     }
     if (travail.phrase <= finie_) return;  // already final
     if (travail.genre == Genre::anticipe) {
-      std::string texte = transcrire(std::move(travail.audio));
+      std::string texte = ecouter(std::move(travail.audio));
       cle_anticipation_ = std::pair{travail.phrase, travail.version};
       texte_anticipation_ = texte;
       if (!texte.empty()) rappeler(rappels_.sur_anticipation, texte);
       return;
     }
-    const std::string texte = transcrire(std::move(travail.audio));
+    const std::string texte = ecouter(std::move(travail.audio));
     if (!texte.empty()) rappeler(rappels_.sur_partiel, texte);
   } catch (...) {
     signaler("transcription", std::current_exception());
   }
+}
+
+std::string Transcription::ecouter(std::vector<float> audio) {
+  const socle::Instant debut = socle::Horloge::maintenant();
+  std::string texte = transcrire(std::move(audio));
+  derniere_duree_ = socle::Horloge::maintenant() - debut;
+  return texte;
 }
 
 void Transcription::rappeler(const Rappel& rappel, const std::string& texte) const {

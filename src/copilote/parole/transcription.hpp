@@ -13,6 +13,7 @@
 
 #include "hote/python.hpp"
 #include "socle/fil.hpp"
+#include "socle/horloge.hpp"
 
 namespace copilote::parole {
 
@@ -92,6 +93,7 @@ class Transcription {
   void executer(std::stop_token arret);
   bool charger();
   void servir(Travail travail);
+  std::string ecouter(std::vector<float> audio);  // `transcrire`, timed
   void rappeler(const Rappel& rappel, const std::string& texte) const;
   void changer(Reconnaisseur::Etat etat, std::string raison = {});
 
@@ -114,6 +116,7 @@ class Transcription {
   std::int64_t finie_ = 0;
   std::optional<std::pair<std::int64_t, std::int64_t>> cle_anticipation_;
   std::string texte_anticipation_;
+  socle::Duree derniere_duree_{};  // of the last recognition of a job
   hote::Objet parakeet_;
   hote::Objet whisper_;
   mutable std::mutex verrou_modele_;  // guards the two recognisers for `transcrire` callers
