@@ -141,8 +141,11 @@ def _prise(d, fenetre, reconnaissances, fichier):
         time.sleep(0.01)
     recus = fenetre.depuis(rang)
     premiere = next((t for t, (g, v) in recus if g == "direct" and _cartes(v)), None)
-    texte = next((t for t, (g, _) in recus if g == "client"), None)
-    if finale is None:
+    run = None
+    if finale is not None:
+        # the recognition that gave the final text: the worker's last before the card
+        run = reconnaissances.avant(finale)
+    else:
         entendu = [v for _, (g, v) in recus if g in ("client", "direct", "rappel")]
         print(
             f"({fichier.stem} : aucune fiche finale en {ATTENTE:g} s : {entendu})", file=sys.stderr
@@ -150,7 +153,6 @@ def _prise(d, fenetre, reconnaissances, fichier):
         finale = fin + ATTENTE
     if premiere is None:
         premiere = finale
-    run = reconnaissances.avant(texte) if texte is not None else None
     # a card shown while the speech went on is no wait
     return max(0.0, premiere - fin), max(0.0, finale - fin), run
 
@@ -221,9 +223,13 @@ def mesurer():
         question_reconnaissance=statistics.median(seules),
         question_reconnaissance_p90=_percentile_90(seules),
     )
+    # per take: the final card's wait / the recogniser alone / the same run in the road
     print(
         "(question : finales "
-        + " ".join(f"{f:.2f}/{s:.2f}" for f, s in zip(finales, seules))
+        + " ".join(
+            f"{f:.2f}/{s:.2f}/{r[1] - r[0] if r else 0:.2f}"
+            for f, s, r in zip(finales, seules, runs)
+        )
         + " ; premières "
         + " ".join(f"{p:.2f}" for p in premieres)
         + ")",

@@ -40,7 +40,8 @@ std::string_view nom_de(Reconnaisseur::Etat etat);
 
 /// Turns the utterances of one side of the conversation into French text, on a thread of its
 /// own: the final text of a finished utterance first, then the anticipated text of one that
-/// paused, then the partial text of one still going on. Every member is safe from any thread.
+/// paused, then the partial text of one still going on, while its recogniser is quicker than
+/// the snapshots come. Every member is safe from any thread.
 class Transcription {
  public:
   using Rappel = std::function<void(const std::string&)>;
