@@ -7,6 +7,7 @@
 
 #include "copilote/module.hpp"
 #include "copilote/orchestre/module_divuzeda.hpp"
+#include "copilote/parole/module_travail.hpp"
 #include "socle/horloge.hpp"
 
 namespace copilote {
@@ -85,8 +86,10 @@ void lier_capture(ClasseDivuzeda& classe) {
           nb::arg("nom").none());
 
   using parole::Transcription;
-  nb::class_<Transcription>(classe, "Transcripteur")
-      .def_prop_ro("modele", &Transcription::modele)
+  // A caller may also play the capture's part, as a benchmark of a long call does.
+  nb::class_<Transcription> transcripteur(classe, "Transcripteur");
+  parole::lier_travail(transcripteur);
+  transcripteur.def_prop_ro("modele", &Transcription::modele)
       .def_prop_ro("beam", [](const Transcription& t) { return t.beam(); })
       .def_prop_ro("vocabulaire", [](const Transcription& t) { return t.vocabulaire(); })
       .def_prop_ro("noms", [](const Transcription& t) { return t.noms(); })

@@ -10,6 +10,7 @@
 #include "copilote/parole/ecoute.hpp"
 #include "copilote/parole/micros.hpp"
 #include "copilote/parole/modeles.hpp"
+#include "copilote/parole/module_travail.hpp"
 #include "copilote/parole/transcription.hpp"
 #include "hote/numpy.hpp"
 #include "hote/sounddevice.hpp"
@@ -49,16 +50,7 @@ Transcription::Rappel rappel_de(nb::handle fonction) {
   };
 }
 
-std::vector<float> echantillons(nb::handle audio) {
-  return hote::numpy::echantillons(hote::depuis_python_objet(audio));
-}
-
-parole::Genre genre(const std::string& nom) {
-  if (auto g = parole::genre_de(nom)) return *g;
-  throw nb::value_error(
-      ("Genre de travail inconnu : « " + nom + " » (attendu : final, anticipe ou partiel).")
-          .c_str());
-}
+using parole::echantillons_python;
 
 // The module's own names, read at each request, so that a caller may replace them.
 parole::Emplacement emplacement_du_module() {
@@ -233,22 +225,12 @@ void enregistrer_transcription(nb::module_& module) {
       },
       nb::arg("modele"), nb::arg("sur_texte").none(), nb::arg("sur_partiel").none(),
       nb::arg("sur_statut").none(), nb::arg("sur_anticipation").none() = nb::none());
-  classe.def("start", &Transcription::demarrer, nb::call_guard<nb::gil_scoped_release>());
+  parole::lier_travail(classe);
   classe.def("arreter", &Transcription::arreter, nb::call_guard<nb::gil_scoped_release>());
-  classe.def(
-      "soumettre",
-      [](TranscriptionPython& t, const std::string& nom, std::int64_t phrase, std::int64_t version,
-         nb::handle audio) {
-        const parole::Genre g = genre(nom);
-        std::vector<float> samples = echantillons(audio);
-        nb::gil_scoped_release sans_gil;
-        t.soumettre(g, phrase, version, std::move(samples));
-      },
-      nb::arg("genre"), nb::arg("phrase"), nb::arg("version"), nb::arg("audio"));
   classe.def(
       "_transcrire",
       [](const TranscriptionPython& t, nb::handle audio) {
-        std::vector<float> samples = echantillons(audio);
+        std::vector<float> samples = echantillons_python(audio);
         nb::gil_scoped_release sans_gil;
         return t.transcrire(std::move(samples));
       },
@@ -414,7 +396,7 @@ void enregistrer_ecoute(nb::module_& module) {
   classe.def(
       "_ajouter",
       [](EcoutePython& e, nb::handle bloc) {
-        std::vector<float> samples = echantillons(bloc);
+        std::vector<float> samples = echantillons_python(bloc);
         nb::gil_scoped_release libre;
         e.ajouter(samples);
       },
