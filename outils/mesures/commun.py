@@ -16,6 +16,20 @@ class Mesure:
 ECHELLES = {"s": 1.0, "ms": 1e3, "µs": 1e6}
 
 
+def rapprocheur_pret(dossier, mode="commercial"):
+    """A matcher of `dossier` with the real sentence model, once its index is built."""
+    import copilote
+
+    statuts = []
+    rapprocheur = copilote.Rapprocheur(dossier, statuts.append, mode)
+    fin = time.monotonic() + 600
+    while not rapprocheur.pret:
+        if time.monotonic() > fin or any("indisponibles" in s for s in statuts):
+            raise RuntimeError(statuts)
+        time.sleep(0.05)
+    return rapprocheur
+
+
 def chronometrer(fonction: Callable[[], object], unite: str, essais: int = 7) -> float:
     """The best of several runs of the mean time of one call, in `unite`.
 

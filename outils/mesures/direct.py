@@ -12,7 +12,7 @@ import types
 from pathlib import Path
 
 import copilote
-from commun import Mesure
+from commun import Mesure, rapprocheur_pret
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests"))
 from doubles.pair_ia import PairIA, chat_sse  # noqa: E402
@@ -106,13 +106,7 @@ def mesurer_direct():
     plongements = Plongements()
     d = _orchestre({"moteur": "aucun"}, str(dossier))
     try:
-        statuts = []
-        d.rapprocheur = copilote.Rapprocheur(dossier, statuts.append, "commercial")
-        fin = time.monotonic() + 600
-        while not d.rapprocheur.pret:
-            if time.monotonic() > fin or any("indisponibles" in s for s in statuts):
-                raise RuntimeError(statuts)
-            time.sleep(0.05)
+        d.rapprocheur = rapprocheur_pret(dossier)
         d.activer_ecoute(True)
         d._distribuer()
         hasard = random.Random(12)
