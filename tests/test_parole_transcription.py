@@ -5,6 +5,7 @@ recognition of human French, and the fallback from Parakeet (which this machine 
 to Whisper, with the real libraries and the models that the set-up built.
 """
 
+import ctypes
 import gc
 import itertools
 import sys
@@ -368,6 +369,30 @@ def test_un_reconnaisseur_lent_n_entend_pas_les_partiels(faux):
         time.sleep(0.9)
     assert [len(audio) for audio, _ in faux.appels] == [1000, 3000, 4000]
     assert sorties.texte == ["son 1000", "son 3000"] and sorties.partiel == ["son 4000"]
+
+
+def test_la_memoire_liberee_rendue_quand_la_file_est_vide(faux, monkeypatch):
+    """What a recognition freed goes back to the system once nothing waits, not between two
+    jobs of a queue."""
+    rendus = []
+    vraie = ctypes.CDLL
+
+    class Bibliotheque:
+        def __init__(self, nom, *args, **kwargs):
+            self._vraie = vraie(nom, *args, **kwargs)
+
+        def __getattr__(self, nom):
+            if nom != "malloc_trim":
+                return getattr(self._vraie, nom)
+            return lambda marge: rendus.append((marge, len(faux.appels))) or 1
+
+    monkeypatch.setattr(ctypes, "CDLL", Bibliotheque)
+    travail, sorties = pret(*ouvrier())
+    servir(faux, travail, sorties, [("final", 2, 1, 2000), ("final", 3, 1, 3000)])
+    attendre(lambda: rendus)
+    time.sleep(0.1)
+    assert rendus == [(0, 3)]
+    assert sorties.texte == ["son 2000", "son 3000"]
 
 
 def test_une_panne_n_arrete_pas_le_travail(faux, capfd):

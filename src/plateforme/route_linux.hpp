@@ -26,4 +26,6 @@ void poser_icone(const hote::Objet& fenetre, const std::filesystem::path& icone)
 std::optional<FenetreSysteme> fenetre_principale(const hote::Objet& fenetre);
 bool fenetre_minimisee(const FenetreSysteme& fenetre);
 
+void rendre_memoire();
+
 }  // namespace plateforme::route_linux

@@ -13,6 +13,7 @@
 #include "hote/onnx_asr.hpp"
 #include "hote/trace.hpp"
 #include "hote/whisper.hpp"
+#include "plateforme/memoire.hpp"
 #include "socle/horloge.hpp"
 #include "socle/texte.hpp"
 
@@ -165,6 +166,9 @@ void Transcription::executer(std::stop_token arret) {
     // something more useful waits, or it would come too late
     if (travail.genre == Genre::partiel && (!seul || derniere_duree_ > PARTIEL_MAX)) continue;
     servir(std::move(travail));
+    // Between utterances, what the recognition freed goes back to the system rather than
+    // staying resident until the next one needs it.
+    if (en_attente() == 0) plateforme::rendre_memoire();
   }
 }
 
