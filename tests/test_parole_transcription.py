@@ -371,9 +371,9 @@ def test_un_reconnaisseur_lent_n_entend_pas_les_partiels(faux):
     assert sorties.texte == ["son 1000", "son 3000"] and sorties.partiel == ["son 4000"]
 
 
-def test_la_memoire_liberee_rendue_quand_la_file_est_vide(faux, monkeypatch):
-    """What a recognition freed goes back to the system once nothing waits, not between two
-    jobs of a queue."""
+def test_la_memoire_liberee_rendue_entre_deux_phrases(faux, monkeypatch):
+    """What the recognitions freed goes back to the system after a final text once nothing
+    waits: not between two jobs of a queue, nor within an utterance."""
     rendus = []
     vraie = ctypes.CDLL
 
@@ -390,6 +390,9 @@ def test_la_memoire_liberee_rendue_quand_la_file_est_vide(faux, monkeypatch):
     travail, sorties = pret(*ouvrier())
     servir(faux, travail, sorties, [("final", 2, 1, 2000), ("final", 3, 1, 3000)])
     attendre(lambda: rendus)
+    travail.soumettre("partiel", 4, 1, son(1000))
+    travail.soumettre("anticipe", 5, 1, son(1500))
+    attendre(lambda: len(faux.appels) == 5)
     time.sleep(0.1)
     assert rendus == [(0, 3)]
     assert sorties.texte == ["son 2000", "son 3000"]

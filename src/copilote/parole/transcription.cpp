@@ -165,10 +165,11 @@ void Transcription::executer(std::stop_token arret) {
     garde.unlock();
     // something more useful waits, or it would come too late
     if (travail.genre == Genre::partiel && (!seul || derniere_duree_ > PARTIEL_MAX)) continue;
+    const bool finale = travail.genre == Genre::final;
     servir(std::move(travail));
-    // Between utterances, what the recognition freed goes back to the system rather than
-    // staying resident until the next one needs it.
-    if (en_attente() == 0) plateforme::rendre_memoire();
+    // Between utterances, what the recognitions freed goes back to the system rather than
+    // staying resident; within one, the next job would only take those pages again.
+    if (finale && en_attente() == 0) plateforme::rendre_memoire();
   }
 }
 
