@@ -10,7 +10,7 @@ import time
 import keyring
 import pytest
 from doubles.attente import attendre
-from doubles.pair_ia import PairIA, messages_sse
+from doubles.pair_ia import RETENUE, PairIA, chat_sse, messages_sse
 from doubles.scenario_claude import OutilClaude, bloc_texte, processus_termine, recherche, resultat
 
 import beta
@@ -299,6 +299,30 @@ def test_une_demande_n_attend_pas_l_echauffement(souffleur, outil, quand):
     evenements.rien_de_plus()
     coupee = [echauffement("du client", "Pouvez-vous me présenter votre offre en deux mots ?")]
     assert messages(outil) == ([coupee] if quand == "pendant" else []) + [["Tapée"]]
+
+
+def test_un_echauffement_coupe_ne_reste_pas_dans_la_conversation(tmp_path, horloge):
+    """A service that wants the turns to alternate gets the typed question alone after the
+    instructions, not behind the warm-up's unanswered one."""
+    evenements = Evenements("commercial")
+    with PairIA(chat_sse("Nous sommes", RETENUE, " prêts."), chat_sse("Sous 48 heures.")) as pair:
+        moteurs.configurer(
+            "compatible", tmp_path, {"fournisseur": "local", "url": pair.url, "modele": "m"}
+        )
+        s = copilote.Souffleur("haiku", "low", "Consignes du mode", "commercial", evenements)
+        try:
+            s.start()
+            pair.attendre(1)
+            s.demander("Tapée", "Tapée ?")
+            assert evenements.reponse()[-3:] == [("texte", "Sous 48 heures."), FIN, PRET]
+            corps = pair.attendre(2)[1].json()
+        finally:
+            s.arreter()
+            moteurs.configurer("claude_code", tempfile.gettempdir())
+    assert corps["messages"] == [
+        {"role": "system", "content": "Consignes du mode"},
+        {"role": "user", "content": "Tapée"},
+    ]
 
 
 @pytest.mark.parametrize(

@@ -26,6 +26,7 @@ class Tour final : public Flux {
       if (arrete_) throw ErreurMoteur(ARRETE);
       if (!requete_en_cours_) {
         historique_->push_back({"user", std::move(message_)});
+        rang_ = historique_->size() - 1;
         requete_en_cours_ = requete_(*historique_);
       }
       requete = requete_en_cours_.get();
@@ -35,6 +36,9 @@ class Tour final : public Flux {
     } catch (...) {
       std::lock_guard garde(verrou_);
       fini_ = true;
+      // A turn cut on purpose is taken back: left there, its question would stand unanswered
+      // before the next one, which some services refuse.
+      if (arrete_) retirer_question();
       throw;
     }
     const auto texte = requete->valeur_finale();
@@ -57,12 +61,23 @@ class Tour final : public Flux {
     if (requete) requete->interrompre();
   }
 
+  ~Tour() override {
+    // Dropped before its end: the same as cut.
+    if (requete_en_cours_ && !fini_) retirer_question();
+  }
+
  private:
+  // Only while it is still the last message: a later turn may have followed it.
+  void retirer_question() {
+    if (historique_->size() == rang_ + 1) historique_->pop_back();
+  }
+
   std::shared_ptr<Historique> historique_;
   std::string message_;
   RequeteTour requete_;
   std::mutex verrou_;
   std::unique_ptr<Flux> requete_en_cours_;
+  std::size_t rang_ = 0;  ///< where its user message stands in the history
   bool arrete_ = false;
   bool fini_ = false;
 };

@@ -28,8 +28,9 @@ using RequeteTour = std::function<std::unique_ptr<Flux>(const Historique& histor
 
 /// One turn of a session: nothing happens before the first piece is asked for; then the user
 /// message is added, the request made and its pieces passed on. A complete answer is added
-/// stripped ("RIEN" when blank) and the history cut; a failed or ended turn leaves its user
-/// message without an answer. Ends with no value. One thread at a time sends in a history.
+/// stripped ("RIEN" when blank) and the history cut; a failed turn leaves its user message
+/// without an answer, and a turn cut by `interrompre` or dropped before its end takes it back.
+/// Ends with no value. One thread at a time sends in a history.
 std::unique_ptr<Flux> tour(std::shared_ptr<Historique> historique, std::string message,
                            RequeteTour requete);
 
