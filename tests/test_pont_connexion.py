@@ -8,6 +8,7 @@ import tempfile
 import time
 
 import keyring
+import keyring.backend
 import keyring.errors
 import pytest
 
@@ -219,6 +220,56 @@ def test_coffre_qui_ne_garde_pas(direct, enregistre, essai, anthropic, coffre, a
     assert len(service.requetes) == testee and autre.requetes == []
     assert copilote.PREFS.read_bytes() == avant and moteurs.moteur_actif() == "compatible"
     assert keyring.get_password("Tavelune", "anthropic") is None
+    assert moteurs.cle_pour_adresse(enregistre.url + "/v1") == CLE
+
+
+class CoffreEnMemoire(keyring.backend.KeyringBackend):
+    priority = 1
+
+    def __init__(self):
+        super().__init__()
+        self.cles = {}
+
+    def get_password(self, service, username):
+        return self.cles.get((service, username))
+
+    def set_password(self, service, username, password):
+        self.cles[(service, username)] = password
+
+    def delete_password(self, service, username):
+        self.cles.pop((service, username), None)
+
+
+# Only the package's own stand-ins mean "no store": a working one may have any name.
+@pytest.mark.parametrize("nom", ["CoffreSansFaille", "CoffreNullePartAilleurs"])
+def test_un_vrai_coffre_au_nom_trompeur(direct, essai, nom):  # noqa: F811
+    coffre = type(nom, (CoffreEnMemoire,), {})()
+    a = copilote.Api(direct(ecoute=False))
+    essai.repondre(chat_sse("OK"))
+    reel = keyring.get_keyring()
+    keyring.set_keyring(coffre)
+    try:
+        etat = a.configurer_compatible("autre", essai.url, "sk-essai", "modele-x")
+    finally:
+        keyring.set_keyring(reel)
+    assert (etat["ok"], etat["message"]) == (True, "Connexion réussie")
+    assert "sk-essai" in coffre.cles[("Tavelune", "compatible")]
+
+
+# The key already kept for the service needs no writing, so a store that refuses changes
+# does not stand in the way of connecting to it again.
+@pytest.mark.parametrize("collee", ["", CLE])
+def test_meme_cle_avec_un_coffre_verrouille(direct, enregistre, collee):  # noqa: F811
+    a = copilote.Api(direct(ecoute=False))
+    enregistre.repondre(chat_sse("OK"))
+    with coffre_verrouille():
+        etat = a.configurer_compatible("autre", enregistre.url + "/v1", collee, "modele-x")
+    assert (etat["ok"], etat["message"], etat["moteur"]) == (
+        True,
+        "Connexion réussie",
+        "compatible",
+    )
+    assert enregistre.attendre(1)[0].entetes["authorization"] == f"Bearer {CLE}"
     assert moteurs.cle_pour_adresse(enregistre.url + "/v1") == CLE
 
 

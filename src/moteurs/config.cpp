@@ -1,5 +1,7 @@
 #include "moteurs/config.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -338,14 +340,23 @@ std::optional<std::filesystem::path> chemin_claude() {
 }
 
 bool coffre_utilisable() {
+  // The package's stand-ins when no store is usable: one that fails every call, and one that
+  // forgets what it is given.
+  constexpr std::array<std::string_view, 2> FAUX_COFFRES{"keyring.backends.fail.Keyring",
+                                                         "keyring.backends.null.Keyring"};
   try {
-    // The package's stand-ins when no store is usable: one that fails every call, and one
-    // that forgets what it is given.
-    const std::string nom = socle::minuscules(hote::keyring::nom_du_coffre());
-    return nom.find("fail") == std::string::npos && nom.find("null") == std::string::npos;
+    return std::ranges::find(FAUX_COFFRES, hote::keyring::nom_du_coffre()) == FAUX_COFFRES.end();
   } catch (...) {
     return false;  // no package, or none of its stores can even be chosen
   }
+}
+
+bool cle_nouvelle(std::string_view cle, std::string_view url) {
+  return !cle.empty() && cle_pour(url) != cle;
+}
+
+bool cle_sans_coffre(std::string_view cle, std::string_view url) {
+  return cle_nouvelle(cle, url) && !coffre_utilisable();
 }
 
 std::optional<std::string> cle_api() {

@@ -79,6 +79,12 @@ inline constexpr const char* COFFRE_INDISPONIBLE =
 /// Whether a key given now could be stored: the package has found a store that keeps keys.
 /// Asks the package, not the store, so that nothing waits or prompts.
 bool coffre_utilisable();
+/// Whether keeping `cle` for `url` means writing it: a key, and not the one stored for that
+/// address already.
+bool cle_nouvelle(std::string_view cle, std::string_view url);
+/// Whether `cle` would have to be written for `url` with no store to keep it: said before any
+/// request, since a key that the service accepts and that cannot be kept leaves it unusable.
+bool cle_sans_coffre(std::string_view cle, std::string_view url);
 
 /// The stored keys; none when absent or when no credential store answers.
 std::optional<std::string> cle_api();

@@ -127,7 +127,8 @@ Json Api::configurer_compatible(const std::string& fournisseur, const std::strin
   if (auto defaut = moteurs::defaut_d_adresse(url)) return echec(*defaut);
   const std::optional<std::string> envoyee = cle_a_envoyer(cle, url);
   // A key that the test would accept and the store refuse: said before any request.
-  if (envoyee && !moteurs::coffre_utilisable()) return echec(moteurs::COFFRE_INDISPONIBLE);
+  if (envoyee && moteurs::cle_sans_coffre(*envoyee, url))
+    return echec(moteurs::COFFRE_INDISPONIBLE);
   std::string choisi = modele;
   if (choisi.empty()) {
     try {

@@ -104,9 +104,10 @@ std::string erreur_lisible(const std::exception& erreur) {
 
 std::pair<bool, std::string> tester_compatible(std::string_view url, std::string_view cle,
                                                std::string_view modele) {
-  // Said before the request: a key that the service accepts but that cannot be kept would
-  // leave a working service unusable.
-  if (!cle.empty() && !coffre_utilisable()) return {false, COFFRE_INDISPONIBLE};
+  if (cle_sans_coffre(cle, url)) return {false, COFFRE_INDISPONIBLE};
+  // The key already kept for this address needs no writing: a store that reads and refuses
+  // changes still serves it.
+  const bool nouvelle = cle_nouvelle(cle, url);
   const Destination essai{std::string(url), std::string(modele),
                           cle.empty() ? std::nullopt : std::optional(std::string(cle))};
   auto flux = flux_compatible([essai] { return essai; }, {{"user", QUESTION}}, "test");
@@ -120,7 +121,7 @@ std::pair<bool, std::string> tester_compatible(std::string_view url, std::string
   if (socle::rogner(reponse).empty()) return {false, "Réponse vide du service"};
   // A test without a key leaves the stored one alone: that key only ever goes to the address
   // it was stored for, and only the user removes it.
-  if (!cle.empty()) {
+  if (nouvelle) {
     try {
       enregistrer_cle_compatible(cle, url);
     } catch (const std::exception&) {
