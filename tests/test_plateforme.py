@@ -4,6 +4,7 @@ Both roads are tried here: the Linux one for real (sound server, file lock, disp
 Windows one through `plateforme._windows` against a recording stand-in of `ctypes`.
 """
 
+import errno
 import os
 import signal
 import subprocess
@@ -18,6 +19,7 @@ import pytest
 import soundcard
 
 import plateforme
+from doubles.attente import attendre
 from doubles.ctypes_windows import CtypesWindows
 from doubles.ouvreur import enregistrer_ouvertures
 from doubles.sons import la_440
@@ -367,6 +369,40 @@ def test_ouvrir_ne_laisse_pas_de_zombie(tmp_path, monkeypatch):
     monkeypatch.setenv("PATH", str(tmp_path / "vide"))
     with pytest.raises(FileNotFoundError):
         plateforme.ouvrir("https://exemple.fr/")
+
+
+def test_l_ouvreur_a_les_signaux_par_defaut(tmp_path, monkeypatch):
+    """Ctrl+C still stops what was started (a terminal, say): nothing comes ignored or blocked
+    from us, whose interpreter ignores the broken pipe."""
+    outils = tmp_path / "ouvreur"
+    outils.mkdir()
+    releve = tmp_path / "signaux.txt"
+    script = outils / "xdg-open"
+    script.write_text(
+        f"#!/bin/sh\ngrep -E '^Sig(Ign|Blk)' /proc/$$/status > '{releve}.part'\n"
+        f"mv '{releve}.part' '{releve}'\n"
+    )
+    script.chmod(0o755)
+    monkeypatch.setenv("PATH", f"{outils}{os.pathsep}{os.environ['PATH']}")
+    plateforme.ouvrir("https://exemple.fr/")
+    attendre(releve.exists)
+    assert releve.read_text().split() == ["SigBlk:", "0" * 16, "SigIgn:", "0" * 16]
+
+
+@pytest.mark.parametrize(
+    "contenu, numero",
+    [("du texte, pas un programme\n", errno.ENOEXEC), ("#!/nulle/part/sh\n", errno.ENOENT)],
+)
+def test_un_ouvreur_qui_ne_peut_pas_s_executer(tmp_path, monkeypatch, contenu, numero):
+    outils = tmp_path / "ouvreur"
+    outils.mkdir()
+    (outils / "xdg-open").write_text(contenu)
+    (outils / "xdg-open").chmod(0o755)
+    monkeypatch.setenv("PATH", str(outils))
+    with pytest.raises(OSError) as attrape:
+        plateforme.ouvrir("https://exemple.fr/")
+    assert (attrape.value.errno, attrape.value.filename) == (numero, "xdg-open")
+    assert zombies_a_nous() == []
 
 
 @pytest.mark.parametrize("cible", ["", "absent.txt", "/nulle/part/rapport.pdf"])

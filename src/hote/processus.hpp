@@ -7,13 +7,16 @@
 #include <string_view>
 #include <vector>
 
-/// Child processes, through the interpreter's `subprocess` and `shutil`.
+/// Child processes, through the interpreter's `subprocess` and `shutil`, and on POSIX systems
+/// the detached start that the interpreter has no safe way to make from a threaded process.
 namespace hote::processus {
 
 /// Starts `commande` (the program, then its arguments) in a session of its own, with its
 /// standard streams on the null device, and returns at once: the program is neither awaited
-/// nor kept, inherits no descriptor, and leaves no ended child behind. A program that cannot
-/// be started throws ErreurPython (FileNotFoundError when it does not exist).
+/// nor kept, inherits no descriptor and no ignored or blocked signal, and leaves no ended
+/// child behind. A program that cannot be started throws ErreurPython with the interpreter's
+/// OSError for the cause (FileNotFoundError when it does not exist, PermissionError or
+/// "Exec format error" when it cannot be run).
 void lancer_detache(const std::vector<std::string>& commande);
 
 /// Starts `commande` with the Windows creation flags `drapeaux` (such as a console of its own)
