@@ -1,8 +1,10 @@
 """Listening on and off: the state word, the status texts, the prompter's start and renewal,
 the captures and the start of the exchange."""
 
+import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 import pytest
@@ -199,6 +201,43 @@ def test_le_statut_apres_une_reponse(orchestre, tmp_path, ecoute, issue, attendu
         return
     d.envoyer("Quel est votre délai de livraison ?")
     assert statut_apres(d, "fin" if issue == "montree" else "erreur") == attendu
+
+
+def test_l_ecoute_coupee_pendant_que_le_souffleur_dit_pret(orchestre, tmp_path, monkeypatch):
+    """The prompter works out its ready status while listening goes off: the standby status
+    still comes last, never an older «Prêt» over it."""
+    outil = OutilClaude(tmp_path / "claude")
+    outil.scenario(tours=[reponse("Prêts."), reponse("Nous livrons sous deux jours.")])
+    d = orchestre(outil=outil)
+    d.activer_ecoute(True)
+    vues = []
+    pret = ("statut", "Prêt : j'écoute le client")
+    attendre(lambda: pret in vues or vues.extend(vider_la_file(d)))
+
+    # Looking for the engine's program is part of working out the ready status: held there,
+    # in the prompter's thread, once its answer is over.
+    principal = threading.get_ident()
+    arrive, libere = threading.Event(), threading.Event()
+    chercher = shutil.which
+
+    def which_retenu(*args, **kwargs):
+        if threading.get_ident() != principal and not libere.is_set():
+            arrive.set()
+            libere.wait(10)
+        return chercher(*args, **kwargs)
+
+    monkeypatch.setattr(shutil, "which", which_retenu)
+    d.envoyer("Quel est votre délai de livraison ?")
+    assert arrive.wait(10)
+    coupure = threading.Thread(target=d.activer_ecoute, args=(False,))
+    coupure.start()
+    coupure.join(1.0)
+    libere.set()
+    coupure.join(10)
+    attendre(lambda: vues.extend(vider_la_file(d)) or ("ecoute", "veille") in vues)
+    time.sleep(0.3)  # what the prompter might still put
+    vues.extend(vider_la_file(d))
+    assert [v for g, v in vues if g == "statut"][-1] == VEILLE
 
 
 @pytest.mark.parametrize("micro", [True, False])

@@ -191,7 +191,12 @@ void Souffleur::signaler(std::string_view lieu, const std::exception_ptr& erreur
 }
 
 void Souffleur::pret() {
-  mettre(Evenement::statut, statut_repos_ ? statut_repos_() : "Prêt : j'écoute " + interlocuteur());
+  if (!statut_repos_) return mettre(Evenement::statut, "Prêt : j'écoute " + interlocuteur());
+  try {
+    statut_repos_();
+  } catch (...) {
+    hote::trace::imprimer(std::current_exception());
+  }
 }
 
 void Souffleur::panne(const std::exception_ptr& erreur, const std::optional<std::string>& secours) {

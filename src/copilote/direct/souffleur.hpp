@@ -42,8 +42,9 @@ struct Requete {
 class Souffleur {
  public:
   using VersUi = std::function<void(Paire)>;
-  /// The status shown while no answer is under way; without it, the ready status.
-  using StatutRepos = std::function<std::string()>;
+  /// Shows the status that holds while no answer is under way; without it, the prompter puts
+  /// the ready status itself.
+  using StatutRepos = std::function<void()>;
 
   Souffleur(std::string modele, std::string effort, std::string consignes, const Mode& mode,
             VersUi vers_ui, StatutRepos statut_repos = {});

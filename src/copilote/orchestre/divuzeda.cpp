@@ -146,7 +146,12 @@ void Divuzeda::construire() {
   souffleur_ = std::make_unique<Souffleur>(
       arguments_.claude, arguments_.effort, consignes(), *mode(cle),
       [this](Paire paire) { evenements_.mettre(std::move(paire)); },
-      [this] { return statut_ecoute(); });
+      [this] {
+        // Worked out and queued in one go beside listening's switch, so that a status of
+        // listening gone off meanwhile is never followed by an older ready one.
+        std::lock_guard serie(etat_.activation);
+        sur_statut(statut_ecoute());
+      });
 
   const std::string modele = modele_de_transcription(arguments_, reglages_);
   const auto vers_file = [this](Evenement genre) {

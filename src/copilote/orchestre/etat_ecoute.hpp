@@ -27,7 +27,8 @@ class EtatEcoute {
   std::atomic<bool> alerte_silence{false};
   std::atomic<bool> session_a_renouveler{false};
 
-  /// Serialises the calls of `Divuzeda::activer_ecoute`.
+  /// Serialises the calls of `Divuzeda::activer_ecoute`, and the prompter's status at rest with
+  /// them.
   std::mutex activation;
 };
 
