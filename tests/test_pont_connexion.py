@@ -256,20 +256,25 @@ def test_un_vrai_coffre_au_nom_trompeur(direct, essai, nom):  # noqa: F811
     assert "sk-essai" in coffre.cles[("Tavelune", "compatible")]
 
 
-# The key already kept for the service needs no writing, so a store that refuses changes
-# does not stand in the way of connecting to it again.
-@pytest.mark.parametrize("collee", ["", CLE])
-def test_meme_cle_avec_un_coffre_verrouille(direct, enregistre, collee):  # noqa: F811
+# The key already kept needs no writing, so a store that refuses changes does not stand in
+# the way of connecting again with it, pasted again or not.
+@pytest.mark.parametrize(
+    "appel, collee", [("compatible", ""), ("compatible", CLE), ("cle_api", CLE)]
+)
+def test_meme_cle_avec_un_coffre_verrouille(direct, enregistre, anthropic, appel, collee):  # noqa: F811
     a = copilote.Api(direct(ecoute=False))
     enregistre.repondre(chat_sse("OK"))
+    anthropic.repondre(message_json())
+    keyring.set_password("Tavelune", "anthropic", CLE)
     with coffre_verrouille():
-        etat = a.configurer_compatible("autre", enregistre.url + "/v1", collee, "modele-x")
-    assert (etat["ok"], etat["message"], etat["moteur"]) == (
-        True,
-        "Connexion réussie",
-        "compatible",
-    )
-    assert enregistre.attendre(1)[0].entetes["authorization"] == f"Bearer {CLE}"
+        if appel == "cle_api":
+            etat = a.cle_api(collee)
+        else:
+            etat = a.configurer_compatible("autre", enregistre.url + "/v1", collee, "modele-x")
+    attendu = ("Clé valide", "api") if appel == "cle_api" else ("Connexion réussie", "compatible")
+    assert (etat["ok"], etat["message"], etat["moteur"]) == (True, *attendu)
+    service = anthropic if appel == "cle_api" else enregistre
+    assert CLE in service.attendre(1)[0].entetes["authorization"]
     assert moteurs.cle_pour_adresse(enregistre.url + "/v1") == CLE
 
 

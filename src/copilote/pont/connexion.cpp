@@ -96,12 +96,14 @@ Json Api::utiliser(const std::string& moteur) {
 }
 
 Json Api::cle_api(const std::string& cle) {
-  if (!moteurs::coffre_utilisable()) return echec(moteurs::COFFRE_INDISPONIBLE);
   const std::string propre(socle::rogner(cle));
+  // The key already kept needs no writing: a store that reads and refuses changes serves it.
+  const bool nouvelle = moteurs::cle_api() != propre;
+  if (nouvelle && !moteurs::coffre_utilisable()) return echec(moteurs::COFFRE_INDISPONIBLE);
   const auto [ok, message] = moteurs::tester_cle_api(propre);
   if (!ok) return echec(message);
   try {
-    moteurs::enregistrer_cle_api(propre);
+    if (nouvelle) moteurs::enregistrer_cle_api(propre);
   } catch (const std::exception&) {
     return echec(moteurs::COFFRE_INDISPONIBLE);
   }
