@@ -378,14 +378,13 @@ def test_l_ouvreur_a_les_signaux_par_defaut(tmp_path, monkeypatch):
     outils.mkdir()
     releve = tmp_path / "signaux.txt"
     script = outils / "xdg-open"
-    script.write_text(
-        f"#!/bin/sh\ngrep -E '^Sig(Ign|Blk)' /proc/$$/status > '{releve}.part'\n"
-        f"mv '{releve}.part' '{releve}'\n"
-    )
+    # Read by the program that the script becomes: the shell, while it waits for a command of
+    # its own, blocks signals for a moment.
+    script.write_text(f"#!/bin/sh\nexec grep -E '^Sig(Ign|Blk)' /proc/self/status > '{releve}'\n")
     script.chmod(0o755)
     monkeypatch.setenv("PATH", f"{outils}{os.pathsep}{os.environ['PATH']}")
     plateforme.ouvrir("https://exemple.fr/")
-    attendre(releve.exists)
+    attendre(lambda: "SigIgn" in (releve.read_text() if releve.exists() else ""))
     assert releve.read_text().split() == ["SigBlk:", "0" * 16, "SigIgn:", "0" * 16]
 
 
