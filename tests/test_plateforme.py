@@ -371,18 +371,26 @@ def test_ouvrir_ne_laisse_pas_de_zombie(tmp_path, monkeypatch):
         plateforme.ouvrir("https://exemple.fr/")
 
 
+def ouvreur_seul(tmp_path, monkeypatch, contenu):
+    """An executable `xdg-open` made of `contenu`, the only program on PATH."""
+    outils = tmp_path / "ouvreur"
+    outils.mkdir()
+    (outils / "xdg-open").write_text(contenu)
+    (outils / "xdg-open").chmod(0o755)
+    monkeypatch.setenv("PATH", str(outils))
+
+
 def test_l_ouvreur_a_les_signaux_par_defaut(tmp_path, monkeypatch):
     """Ctrl+C still stops what was started (a terminal, say): nothing comes ignored or blocked
     from us, whose interpreter ignores the broken pipe."""
-    outils = tmp_path / "ouvreur"
-    outils.mkdir()
     releve = tmp_path / "signaux.txt"
-    script = outils / "xdg-open"
     # Read by the program that the script becomes: the shell, while it waits for a command of
     # its own, blocks signals for a moment.
-    script.write_text(f"#!/bin/sh\nexec grep -E '^Sig(Ign|Blk)' /proc/self/status > '{releve}'\n")
-    script.chmod(0o755)
-    monkeypatch.setenv("PATH", f"{outils}{os.pathsep}{os.environ['PATH']}")
+    ouvreur_seul(
+        tmp_path,
+        monkeypatch,
+        f"#!/bin/sh\nexec /bin/grep -E '^Sig(Ign|Blk)' /proc/self/status > '{releve}'\n",
+    )
     plateforme.ouvrir("https://exemple.fr/")
     attendre(lambda: "SigIgn" in (releve.read_text() if releve.exists() else ""))
     assert releve.read_text().split() == ["SigBlk:", "0" * 16, "SigIgn:", "0" * 16]
@@ -393,11 +401,7 @@ def test_l_ouvreur_a_les_signaux_par_defaut(tmp_path, monkeypatch):
     [("du texte, pas un programme\n", errno.ENOEXEC), ("#!/nulle/part/sh\n", errno.ENOENT)],
 )
 def test_un_ouvreur_qui_ne_peut_pas_s_executer(tmp_path, monkeypatch, contenu, numero):
-    outils = tmp_path / "ouvreur"
-    outils.mkdir()
-    (outils / "xdg-open").write_text(contenu)
-    (outils / "xdg-open").chmod(0o755)
-    monkeypatch.setenv("PATH", str(outils))
+    ouvreur_seul(tmp_path, monkeypatch, contenu)
     with pytest.raises(OSError) as attrape:
         plateforme.ouvrir("https://exemple.fr/")
     assert (attrape.value.errno, attrape.value.filename) == (numero, "xdg-open")
