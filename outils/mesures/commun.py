@@ -1,6 +1,7 @@
 """What a benchmark row is, and how it is timed."""
 
 import time
+import types
 from dataclasses import dataclass
 from typing import Callable
 
@@ -14,6 +15,20 @@ class Mesure:
 
 
 ECHELLES = {"s": 1.0, "ms": 1e3, "µs": 1e6}
+
+
+def orchestre(connaissances=None, whisper="small"):
+    """The application's orchestrator in the sales mode, as its command line makes it."""
+    import copilote
+
+    arguments = types.SimpleNamespace(
+        mode="commercial",
+        connaissances=connaissances,
+        claude="haiku",
+        effort="low",
+        whisper=whisper,
+    )
+    return copilote.Divuzeda(arguments)
 
 
 def rapprocheur_pret(dossier, mode="commercial"):

@@ -17,7 +17,7 @@ import types
 from pathlib import Path
 
 import copilote
-from commun import Mesure, rapprocheur_pret
+from commun import Mesure, orchestre, rapprocheur_pret
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests"))
 from doubles.invites import echantillons, invites  # noqa: E402
@@ -148,15 +148,7 @@ def appel(au_releve=None):
     dossier = _connaissances([sons[f][1] for f in fichiers])
     reglages = {"moteur": "claude_code", "transcription": "whisper", "accueil_fait": True}
     copilote.PREFS.write_text(json.dumps(reglages), encoding="utf-8")
-    d = copilote.Divuzeda(
-        types.SimpleNamespace(
-            mode="commercial",
-            connaissances=str(dossier),
-            claude="haiku",
-            effort="low",
-            whisper=MODELE,
-        )
-    )
+    d = orchestre(str(dossier), MODELE)
     fenetre = Fenetre()
     d.fenetre = fenetre
     releves = {}

@@ -8,11 +8,10 @@ import random
 import sys
 import threading
 import time
-import types
 from pathlib import Path
 
 import copilote
-from commun import Mesure, rapprocheur_pret
+from commun import Mesure, orchestre, rapprocheur_pret
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests"))
 from doubles.pair_ia import PairIA, chat_sse  # noqa: E402
@@ -50,15 +49,7 @@ class Fenetre:
 
 def _orchestre(reglages, connaissances=None):
     copilote.PREFS.write_text(json.dumps(reglages), encoding="utf-8")
-    d = copilote.Divuzeda(
-        types.SimpleNamespace(
-            mode="commercial",
-            connaissances=connaissances,
-            claude="haiku",
-            effort="low",
-            whisper="small",
-        )
-    )
+    d = orchestre(connaissances, "small")
     d.fenetre = Fenetre()
     return d
 

@@ -4,11 +4,10 @@ page's handler and back, which the live road pays for every pair it forwards."""
 import json
 import math
 import time
-import types
 
 import copilote
 import webview
-from commun import Mesure
+from commun import Mesure, orchestre
 
 CHAUFFE = 20
 EVENEMENTS = 200
@@ -32,10 +31,7 @@ def orchestre_et_fenetre():
     """An orchestrator without AI, and the main window as the application makes it: the page
     reaches the bridge's methods only."""
     copilote.PREFS.write_text(json.dumps({"moteur": "aucun", "accueil_fait": True}), "utf-8")
-    arguments = types.SimpleNamespace(
-        mode="commercial", connaissances=None, claude="haiku", effort="low", whisper="small"
-    )
-    d = copilote.Divuzeda(arguments)
+    d = orchestre()
     api = copilote.Api(d)
     fenetre = webview.create_window(
         "Tavelune", str(copilote.RESSOURCES / "interface.html"), js_api=None, width=520, height=860

@@ -14,11 +14,10 @@ import sys
 import tempfile
 import threading
 import time
-import types
 from pathlib import Path
 
 import copilote
-from commun import Mesure
+from commun import Mesure, orchestre
 from parole import fin_de_parole
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests"))
@@ -175,15 +174,7 @@ def mesurer():
     )
     modele = copilote.whisper_partage(MODELE)
     reconnaissances = Reconnaissances(modele)
-    d = copilote.Divuzeda(
-        types.SimpleNamespace(
-            mode="commercial",
-            connaissances=str(dossier),
-            claude="haiku",
-            effort="low",
-            whisper=MODELE,
-        )
-    )
+    d = orchestre(str(dossier), MODELE)
     fenetre = Fenetre()
     d.fenetre = fenetre
     atexit.register(d.arreter)
