@@ -252,12 +252,12 @@ def test_une_transcription_impossible_n_est_jamais_dite_prete(orchestre, tmp_pat
     reglages = {"transcription": "whisper", "micro": micro}
     d = orchestre(outil=outil, reglages=reglages, whisper="medium", fenetre=fenetre)
     orchestre.demarrer(d)
-    attendu = {
+    cote = {
         "moteur": "Whisper (medium)",
         "raison": "le modèle n'a pas pu être chargé",
-        "lui": "indisponible",
-        "moi": "indisponible",
+        "etat": "indisponible",
     }
+    attendu = {"lui": cote, "moi": cote}
     attendre(lambda: copilote.Api(d).etat()["transcription"] == attendu, delai=60)
     dits = fenetre.attendre(lambda e: ("transcription", attendu) in e)
     assert [v for g, v in dits if g == "transcription"][-1] == attendu

@@ -6,7 +6,14 @@ import re
 import pytest
 from playwright.sync_api import expect
 
-from doubles.page import GRAND, PETIT, Echec, etat_page, page  # noqa: F401  (fixture)
+from doubles.page import (  # noqa: F401  (fixture)
+    GRAND,
+    PETIT,
+    Echec,
+    cote_transcription,
+    etat_page,
+    page,
+)
 
 
 def carte(genre, titre, **champs):
@@ -395,16 +402,16 @@ def test_un_cote_perdu_reste_dit_jusqu_a_son_retour(page):  # noqa: F811
 
 
 def test_un_cote_sans_transcription_reste_dit(page):  # noqa: F811
-    muette = {"moteur": "Whisper (medium)", "raison": "le modèle n'a pas pu être chargé"}
+    absent = ("Whisper (medium)", "le modèle n'a pas pu être chargé")
+    chargement = cote_transcription(*absent, "chargement")
     page.ouvrir(
-        etat=etat_page(
-            ecoute="veille", transcription={**muette, "lui": "chargement", "moi": "chargement"}
-        )
+        etat=etat_page(ecoute="veille", transcription={"lui": chargement, "moi": chargement})
     )
     o = page.onglet
     lui, moi = o.locator(".cote-lui"), o.locator(".cote-moi")
     expect(lui).to_have_text("Le client · pas d'écoute")
-    page.recevoir("transcription", {**muette, "lui": "indisponible", "moi": "indisponible"})
+    muet = cote_transcription(*absent, "indisponible")
+    page.recevoir("transcription", {"lui": muet, "moi": muet})
     for etat in ["veille", "ecoute"]:
         page.recevoir("ecoute", etat)
         page.recevoir("son", {"etat": "voix", "niveau": 0.8})  # heard, but never written
@@ -415,6 +422,32 @@ def test_un_cote_sans_transcription_reste_dit(page):  # noqa: F811
         "title", re.compile("Ce que dit le client n'est pas transcrit")
     )
     expect(o.locator(".lignes-vide")).to_contain_text("La transcription est indisponible")
+
+
+@pytest.mark.parametrize(
+    "muet, micro, rien",
+    [
+        ("moi", True, False),  # the other party is still written
+        ("lui", True, False),  # the user still is
+        ("lui", False, True),  # the user would be, but the microphone is off
+        ("moi", False, False),
+    ],
+)
+def test_un_seul_cote_sans_transcription(page, muet, micro, rien):  # noqa: F811
+    transcription = {"lui": cote_transcription(), "moi": cote_transcription()}
+    transcription[muet] = cote_transcription("Whisper (medium)", None, "indisponible")
+    page.ouvrir(
+        etat=etat_page(ecoute="ecoute", reglages={"micro": micro}, transcription=transcription)
+    )
+    o = page.onglet
+    autre = "moi" if muet == "lui" else "lui"
+    expect(o.locator(f".cote-{muet}")).to_contain_text("sans transcription")
+    expect(o.locator(f".cote-{autre}")).not_to_contain_text("sans transcription")
+    vide = o.locator(".lignes-vide")
+    if rien:
+        expect(vide).to_contain_text("La transcription est indisponible")
+    else:
+        expect(vide).to_have_text("La transcription s'affichera ici dès que quelqu'un parle.")
 
 
 @pytest.mark.parametrize(

@@ -4,7 +4,7 @@ back when the application refuses the change."""
 import pytest
 from playwright.sync_api import expect
 
-from doubles.page import Echec, etat_page, page  # noqa: F401  (fixture)
+from doubles.page import Echec, cote_transcription, etat_page, page  # noqa: F401  (fixture)
 
 MICROS = {"liste": ["Micro USB", "Réseau de micros"], "actuel": "", "defaut": "Réseau de micros"}
 
@@ -73,41 +73,55 @@ def test_les_effets_visibles_d_un_reglage(page):
     expect(o.get_by_text("Whisper servira au prochain démarrage")).to_be_visible()
 
 
+RELAIS = "la transcription rapide n'a pas pu être chargée"
+MEDIUM_ABSENT = cote_transcription(
+    "Whisper (medium)", "le modèle n'a pas pu être chargé", "indisponible"
+)
+
+
 @pytest.mark.parametrize(
-    "transcription, texte",
+    "lui, moi, texte",
     [
         (
-            {
-                "moteur": "Whisper (small)",
-                "raison": "la transcription rapide n'a pas pu être chargée",
-                "lui": "pret",
-                "moi": "pret",
-            },
-            "En service : Whisper (small), car la transcription rapide n'a pas pu être chargée.",
+            cote_transcription("Whisper (small)", RELAIS),
+            cote_transcription("Whisper (small)", RELAIS),
+            f"En service : Whisper (small), car {RELAIS}.",
+        ),
+        (cote_transcription(), cote_transcription(), "En service : Parakeet."),
+        (
+            MEDIUM_ABSENT,
+            MEDIUM_ABSENT,
+            "Whisper (medium) : le modèle n'a pas pu être chargé. Rien n'est transcrit jusqu'au"
+            " prochain démarrage.",
+        ),
+        # One worker's load failed and the other's did not: each side says its own.
+        (
+            cote_transcription(),
+            cote_transcription("Whisper (small)", RELAIS),
+            f"Pour le client : Parakeet. Pour toi : Whisper (small), car {RELAIS}.",
         ),
         (
-            {"moteur": "Parakeet", "raison": None, "lui": "pret", "moi": "pret"},
-            "En service : Parakeet.",
+            cote_transcription("Whisper (small)", RELAIS, "chargement"),
+            cote_transcription(),
+            f"Pour le client : Whisper (small), car {RELAIS} (chargement en cours…). Pour toi :"
+            " Parakeet.",
         ),
         (
-            {
-                "moteur": "Whisper (medium)",
-                "raison": "le modèle n'a pas pu être chargé",
-                "lui": "indisponible",
-                "moi": "indisponible",
-            },
-            "Whisper (medium) : le modèle n'a pas pu être chargé. Rien n'est transcrit jusqu'au prochain démarrage.",
+            cote_transcription(),
+            MEDIUM_ABSENT,
+            "Pour le client : Parakeet. Pour toi : Whisper (medium) n'a pas pu être chargé, rien"
+            " n'est transcrit jusqu'au prochain démarrage.",
         ),
     ],
 )
-def test_le_moteur_de_transcription_qui_tourne(page, transcription, texte):
+def test_le_moteur_de_transcription_qui_tourne(page, lui, moi, texte):
     # The choice stays the stored one; beside it, what actually runs and why.
-    o = ouvrir_reglages(page, transcription=transcription)
+    o = ouvrir_reglages(page, transcription={"lui": lui, "moi": moi})
     expect(o.locator(".reglages-en-service")).to_have_text(texte)
     expect(o.locator("input[name=transcription][value=parakeet]")).to_be_checked()
-    page.recevoir("transcription", {**transcription, "moteur": "Whisper (tiny)", "raison": None})
-    if transcription["lui"] == "pret":
-        expect(o.locator(".reglages-en-service")).to_have_text("En service : Whisper (tiny).")
+    tiny = cote_transcription("Whisper (tiny)")
+    page.recevoir("transcription", {"lui": tiny, "moi": tiny})
+    expect(o.locator(".reglages-en-service")).to_have_text("En service : Whisper (tiny).")
 
 
 def test_les_controles_montrent_les_reglages_enregistres(page):

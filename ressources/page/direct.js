@@ -29,7 +29,7 @@ const MUETS = {
   lui: (le) => `Ce que dit ${le} n'est pas transcrit : le modèle de transcription n'a pas pu être chargé (voir Réglages).`,
   moi: () => "Ce que tu dis n'est pas transcrit : le modèle de transcription n'a pas pu être chargé (voir Réglages).",
 };
-const muet = (e, cote) => Boolean(e && e.transcription && e.transcription[cote] === "indisponible");
+const muet = (e, cote) => e?.transcription?.[cote]?.etat === "indisponible";
 
 // The label of an AI answer, from its title, as the application journals it.
 export function etiquette(titre) {
@@ -379,7 +379,10 @@ export function monterDirect(racine) {
     const sansDocuments = Boolean(e && Array.isArray(e.documents) && e.documents.length === 0);
     videLignes.hidden = lignes.children.length > 0;
     const perdu = perdus.lui || perdus.moi;
-    const sansTexte = muet(e, "lui") || muet(e, "moi");
+    // Nothing at all is written only when neither side can be: the other party's, and the
+    // user's unless the microphone is off anyway.
+    const micro = Boolean(e && e.reglages && e.reglages.micro !== false);
+    const sansTexte = muet(e, "lui") && (muet(e, "moi") || !micro);
     const dit = [Boolean(e), e && e.ia, ecoute, sansReponse, filVide, sansDocuments, perdu, sansTexte].join();
     if (dit === ditAvant) return;
     ditAvant = dit;

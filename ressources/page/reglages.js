@@ -8,6 +8,14 @@ import { bouton, ligneStatut, note, section } from "./volet.js";
 const TAILLE = { min: 13, max: 26, defaut: 17 };
 const reglages = (e) => (e && e.reglages) || {};
 
+// The recogniser of one side of the conversation, as a sentence's end.
+function decrireMoteur(c) {
+  if (c.etat === "indisponible")
+    return `${c.moteur} n'a pas pu être chargé, rien n'est transcrit jusqu'au prochain démarrage`;
+  const car = c.raison ? `, car ${c.raison}` : "";
+  return c.etat === "chargement" ? `${c.moteur}${car} (chargement en cours…)` : `${c.moteur}${car}`;
+}
+
 export function monter(conteneur) {
   // One function per control, each showing the stored value of its setting.
   const synchros = [];
@@ -150,21 +158,26 @@ export function monter(conteneur) {
   const enService = el("p", { classe: "volet-note reglages-en-service", role: "status" });
   synchros.push((e) => {
     const t = e.transcription;
-    if (!t || !t.moteur) {
+    if (!t || !t.lui || !t.moi) {
       enService.hidden = true;
       return;
     }
     enService.hidden = false;
-    const raison = t.raison ? ` : ${t.raison}` : "";
-    const indisponible = t.lui === "indisponible" || t.moi === "indisponible";
-    enService.dataset.etat = indisponible ? "erreur" : t.raison ? "relais" : "ok";
-    enService.textContent = indisponible
-      ? `${t.moteur}${raison || " : le modèle n'a pas pu être chargé"}. Rien n'est transcrit jusqu'au prochain démarrage.`
-      : t.lui === "chargement"
-        ? `${t.moteur}${raison} (chargement en cours…).`
-        : t.raison
-          ? `En service : ${t.moteur}, car ${t.raison}.`
-          : `En service : ${t.moteur}.`;
+    const cotes = [t.lui, t.moi];
+    enService.dataset.etat = cotes.some((c) => c.etat === "indisponible")
+      ? "erreur"
+      : cotes.some((c) => c.raison)
+        ? "relais"
+        : "ok";
+    const pareils = ["moteur", "raison", "etat"].every((cle) => t.lui[cle] === t.moi[cle]);
+    if (pareils && t.lui.etat === "indisponible") {
+      const raison = t.lui.raison || "le modèle n'a pas pu être chargé";
+      enService.textContent = `${t.lui.moteur} : ${raison}. Rien n'est transcrit jusqu'au prochain démarrage.`;
+    } else if (pareils) enService.textContent = `En service : ${decrireMoteur(t.lui)}.`;
+    else {
+      const le = e.interlocuteur || "l'interlocuteur";
+      enService.textContent = `Pour ${le} : ${decrireMoteur(t.lui)}. Pour toi : ${decrireMoteur(t.moi)}.`;
+    }
   });
   const transcription = section(
     "Transcription",

@@ -62,6 +62,11 @@ def _reponse(valeur):
     return {"valeur": valeur}
 
 
+def cote_transcription(moteur="Parakeet", raison=None, etat="pret"):
+    """One side's recogniser, as `etat()` gives it."""
+    return {"moteur": moteur, "raison": raison, "etat": etat}
+
+
 def etat_page(reglages=None, **cles):
     """A page state as `etat()` gives it, for a fresh sales call; keys given replace the
     defaults, and `reglages` is merged into the default settings."""
@@ -80,7 +85,7 @@ def etat_page(reglages=None, **cles):
         "ia": True,
         "a_valider": 0,
         "ecoute": "veille",
-        "transcription": {"moteur": "Parakeet", "raison": None, "lui": "pret", "moi": "pret"},
+        "transcription": {"lui": cote_transcription(), "moi": cote_transcription()},
         "documents": [],
     }
     e.update(cles)

@@ -77,9 +77,9 @@ class Divuzeda {
   /// What listening says of itself once on and its AI side ready: ready, or which side of the
   /// conversation cannot be transcribed.
   std::string statut_d_ecoute(bool avec_ia) const;
-  /// The recogniser that runs and the state of each side, as the page shows them:
-  /// {"moteur": "Whisper (small)", "raison": why not the one asked for, or none, "lui": and
-  /// "moi": "chargement", "pret" or "indisponible"}.
+  /// The recogniser of each side, as the page shows it: {"lui": and "moi": {"moteur":
+  /// "Whisper (small)", "raison": why not the one asked for, or none, "etat": "chargement",
+  /// "pret" or "indisponible"}}.
   socle::Json etat_transcription() const;
   /// Stops and joins every thread that this object started (the module's exit hook).
   void arreter();

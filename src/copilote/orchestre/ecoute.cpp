@@ -89,15 +89,15 @@ std::string Divuzeda::statut_d_ecoute(bool avec_ia) const {
 }
 
 socle::Json Divuzeda::etat_transcription() const {
-  const parole::Reconnaisseur lui = transcription_->reconnaisseur();
-  const parole::Reconnaisseur moi = transcription_moi_->reconnaisseur();
-  const std::string moteur =
-      lui.modele == "parakeet" ? std::string("Parakeet") : "Whisper (" + lui.modele + ")";
-  const std::string& raison = lui.raison.empty() ? moi.raison : lui.raison;
-  return {{"moteur", moteur},
-          {"raison", raison.empty() ? socle::Json(nullptr) : socle::Json(raison)},
-          {"lui", nom_de(lui.etat)},
-          {"moi", nom_de(moi.etat)}};
+  // Each side on its own: a load that failed for one worker may succeed for the other.
+  const auto cote = [](const parole::Transcription& t) {
+    const parole::Reconnaisseur r = t.reconnaisseur();
+    return socle::Json{
+        {"moteur", r.modele == "parakeet" ? std::string("Parakeet") : "Whisper (" + r.modele + ")"},
+        {"raison", r.raison.empty() ? socle::Json(nullptr) : socle::Json(r.raison)},
+        {"etat", nom_de(r.etat)}};
+  };
+  return {{"lui", cote(*transcription_)}, {"moi", cote(*transcription_moi_)}};
 }
 
 std::string Divuzeda::etat_ecoute() const {
