@@ -31,38 +31,49 @@ std::string nom_du_type(const std::type_info& type) {
 
 namespace {
 
-/// The trace of `erreur` written to `flux` (a text stream of the interpreter), or to the C
-/// library's standard error when there is none.
+/// The trace of `erreur` written to `flux` (a text stream of the interpreter), or to the
+/// interpreter's standard error when there is none. Written in one piece: two threads that fail
+/// at once never mix their lines.
 void ecrire(const std::exception_ptr& erreur, PyObject* flux) {
   std::string texte;
+  bool de_python = false;
   try {
     std::rethrow_exception(erreur);
   } catch (const ErreurPython& e) {
+    de_python = true;
     AvecGil gil;
     Objet module = Objet::prendre(PyImport_ImportModule("traceback"));
-    if (!module.vide()) {
-      Objet imprimer = Objet::prendre(PyObject_GetAttrString(module.pointeur(), "print_exception"));
-      Objet arguments = Objet::prendre(PyTuple_Pack(1, e.exception().pointeur()));
-      Objet options = Objet::prendre(PyDict_New());
-      if (!imprimer.vide() && !arguments.vide() && !options.vide() &&
-          (flux == nullptr || PyDict_SetItemString(options.pointeur(), "file", flux) == 0)) {
-        Objet resultat = Objet::prendre(
-            PyObject_Call(imprimer.pointeur(), arguments.pointeur(), options.pointeur()));
-        if (!resultat.vide()) return;
-      }
-    }
+    Objet lignes = module.vide()
+                       ? Objet()
+                       : Objet::prendre(PyObject_CallMethod(module.pointeur(), "format_exception",
+                                                            "O", e.exception().pointeur()));
+    Objet vide = Objet::prendre(PyUnicode_FromString(""));
+    Objet joint = lignes.vide() || vide.vide()
+                      ? Objet()
+                      : Objet::prendre(PyUnicode_Join(vide.pointeur(), lignes.pointeur()));
+    const char* utf8 = joint.vide() ? nullptr : PyUnicode_AsUTF8(joint.pointeur());
+    if (utf8 != nullptr)
+      texte = utf8;
+    else
+      texte = e.classe() + ": " + e.what() + "\n";
     PyErr_Clear();
-    texte = e.classe() + ": " + e.what() + "\n";
   } catch (const std::exception& e) {
     texte = std::string("Erreur : ") + e.what() + "\n";
   } catch (...) {
     texte = "Erreur inconnue\n";
   }
-  if (flux != nullptr) {
+  if (flux != nullptr || de_python) {
     AvecGil gil;
-    Objet ecrit = Objet::prendre(PyObject_CallMethod(flux, "write", "s", texte.c_str()));
-    if (!ecrit.vide()) return;
-    PyErr_Clear();
+    PyObject* cible = flux != nullptr ? flux : PySys_GetObject("stderr");  // borrowed
+    if (cible != nullptr && cible != Py_None) {
+      Objet ecrit = Objet::prendre(PyObject_CallMethod(cible, "write", "s", texte.c_str()));
+      if (!ecrit.vide()) {
+        Objet vide = Objet::prendre(PyObject_CallMethod(cible, "flush", nullptr));
+        PyErr_Clear();
+        return;
+      }
+      PyErr_Clear();
+    }
   }
   std::fputs(texte.c_str(), stderr);
 }

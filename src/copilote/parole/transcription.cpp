@@ -211,8 +211,7 @@ bool Transcription::charger() {
     statut("Whisper prêt");
     return true;
   } catch (...) {
-    signaler_echec("whisper", "Le modèle Whisper « " + modele + " » n'a pas pu être chargé",
-                   std::current_exception());
+    hote::trace::imprimer(std::current_exception());
     changer(Reconnaisseur::Etat::indisponible, std::string(RAISON_WHISPER));
     try {
       statut(std::string(textes::ECHEC_WHISPER));
