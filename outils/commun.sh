@@ -124,7 +124,10 @@ modeles() {
 # The recogniser that this start of the application will ask for (its settings, its command
 # line), built or fetched now, with its progress; or said, before the window opens, to be out of
 # reach. Needs `modeles` and TAVELUNE_DONNEES first.
+# A refusal told here is not told again by the application (TAVELUNE_DEJA_DIT).
 modele_du_lancement() {
-	env -u HF_HUB_OFFLINE "$venv/bin/python" "$racine/outils/modeles.py" "$TAVELUNE_MODELES" \
-		--lancement "$@" || exit 1
+	local dit
+	dit=$(env -u HF_HUB_OFFLINE "$venv/bin/python" "$racine/outils/modeles.py" "$TAVELUNE_MODELES" \
+		--lancement "$@") || exit 1
+	if [ -n "$dit" ]; then export TAVELUNE_DEJA_DIT=$dit; fi
 }

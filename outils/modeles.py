@@ -14,12 +14,14 @@ TAVELUNE_DONNEES) and its command line say, is built or fetched, or said to be o
 Needs onnx and safetensors beside the two libraries.
 """
 
-import argparse
+import errno
 import json
+import logging
 import os
 import shutil
 import sys
 import threading
+import traceback
 from pathlib import Path
 
 # What each model is built from, and the name its library asks for.
@@ -57,18 +59,56 @@ class Injoignable(Exception):
     """A model that its site does not give: the reason, in French."""
 
 
-def cause(erreur: Exception) -> str:
+def _chaine(erreur: BaseException) -> list[BaseException]:
+    """The failure and those that led to it, outermost first."""
+    vues = []
+    while erreur is not None and erreur not in vues:
+        vues.append(erreur)
+        erreur = erreur.__cause__ or erreur.__context__
+    return vues
+
+
+def _du_reseau(erreur: BaseException) -> str | None:
+    noms = {c.__name__ for c in type(erreur).__mro__}
+    if noms & {"ConnectTimeout", "ConnectError", "TimeoutException", "OfflineModeIsEnabled"}:
+        return "le site des modèles ne répond pas"
+    if noms & {"TransportError", "ConnectionError", "IncompleteRead", "ChunkedEncodingError"}:
+        return "la connexion au site des modèles a été coupée"
+    return None
+
+
+def _local(erreur: BaseException) -> str | None:
+    if isinstance(erreur, ImportError):
+        return f"la bibliothèque {erreur.name or 'nécessaire'} manque : relance l'installation"
+    if isinstance(erreur, OSError) and erreur.errno == errno.ENOSPC:
+        return "le disque est plein"
+    if isinstance(erreur, PermissionError):
+        return "le dossier des modèles n'est pas accessible en écriture"
+    if isinstance(erreur, (ValueError, UnicodeError)) or "Safetensor" in type(erreur).__name__:
+        return "un fichier du modèle est illisible"
+    if isinstance(erreur, OSError) and not _du_reseau(erreur):
+        return "le dossier des modèles ne peut pas être lu ou écrit"
+    return None
+
+
+def cause(erreur: BaseException) -> str:
     """Why a download failed, in the user's words: the libraries' own texts are English."""
-    statut = getattr(getattr(erreur, "response", None), "status_code", None)
-    if statut in (401, 403):
-        return f"le site des modèles le refuse, erreur {statut}"
-    if statut == 404:
-        return "le site des modèles ne le connaît pas, erreur 404"
-    if statut:
-        return f"le site des modèles a répondu par l'erreur {statut}"
-    if erreur.__cause__ is not None or erreur.__context__ is not None:
-        return cause(erreur.__cause__ or erreur.__context__)
-    return "le site des modèles ne répond pas"
+    chaine = _chaine(erreur)
+    for e in chaine:
+        statut = getattr(getattr(e, "response", None), "status_code", None)
+        if statut in (401, 403):
+            return f"le site des modèles le refuse, erreur {statut}"
+        if statut == 404:
+            return "le site des modèles ne le connaît pas, erreur 404"
+        if statut:
+            return f"le site des modèles a répondu par l'erreur {statut}"
+    for lire in _du_reseau, _local:
+        for e in chaine:
+            if dite := lire(e):
+                return dite
+    if any(type(e).__name__ == "LocalEntryNotFoundError" for e in chaine):
+        return "le site des modèles ne répond pas"  # no connection, and no copy in the cache
+    return f"erreur imprévue ({type(erreur).__name__})"
 
 
 # Seconds between two progress lines, and the megabytes below which none is printed.
@@ -105,7 +145,8 @@ class Progres:
     def __enter__(self):
         from huggingface_hub.utils import disable_progress_bars
 
-        disable_progress_bars()  # their own, in English
+        disable_progress_bars()  # their own, in English, like their retries' warnings
+        logging.getLogger("huggingface_hub").setLevel(logging.ERROR)
         self.fil.start()
         return self
 
@@ -116,14 +157,13 @@ class Progres:
 
 def telecharger(dossier: Path, depot: str) -> Path:
     from huggingface_hub import snapshot_download
-    from huggingface_hub.errors import HfHubHTTPError, LocalEntryNotFoundError
 
     try:
         # only what the converters read, not every weight format the repository holds
         motifs = ["*.json", "model.safetensors"]
         with Progres(dossier, f"Téléchargement de {depot}"):
             return Path(snapshot_download(depot, cache_dir=dossier, allow_patterns=motifs))
-    except (HfHubHTTPError, LocalEntryNotFoundError) as erreur:
+    except Exception as erreur:
         raise Injoignable(cause(erreur)) from erreur
 
 
@@ -291,9 +331,31 @@ def construire(dossier: Path, modele: str) -> None:
 PARAKEET = ("nemo-parakeet-tdt-0.6b-v3", "int8")  # as the application asks onnx_asr for it
 
 
-def modele_du_lancement(options: list[str], donnees: Path) -> str:
+class _Repondue(Exception):
+    """A command line that the application answers itself: its help, or its refusal."""
+
+
+def ligne_de_commande(options: list[str]):
+    """The application's command line, read by its own parser; none when the application will
+    answer it by itself (help, or a line that it refuses), which is then left to it."""
+    import copilote
+
+    analyseur = copilote.analyseur_de_la_ligne_de_commande()
+
+    def repondue(*_, **__):
+        raise _Repondue
+
+    analyseur.exit = analyseur.error = analyseur.print_help = repondue
+    try:
+        return analyseur.parse_args(options)
+    except _Repondue:
+        return None
+
+
+def modele_du_lancement(whisper: str, donnees: Path) -> str:
     """The recogniser that the application will load: "parakeet" unless the environment or its
-    settings say otherwise, and then the Whisper model of its command line."""
+    settings name another, and then the Whisper model of its command line. The application
+    works it out on its own; a table test holds the two together."""
     choix = os.environ.get("TAVELUNE_TRANSCRIPTION", "")
     if not choix:
         try:
@@ -301,40 +363,64 @@ def modele_du_lancement(options: list[str], donnees: Path) -> str:
         except (OSError, ValueError):  # none yet, or one that the application will set aside
             reglages = {}
         choix = reglages.get("transcription") if isinstance(reglages, dict) else None
-        choix = choix if isinstance(choix, str) and choix else "parakeet"
-    if choix == "parakeet":
-        return choix
-    lecteur = argparse.ArgumentParser(add_help=False)
-    lecteur.add_argument("--whisper", default="small")
-    return lecteur.parse_known_args(options)[0].whisper
+        choix = choix if isinstance(choix, str) else "parakeet"
+    return choix if choix == "parakeet" else whisper
 
 
-def lancement(dossier: Path, options: list[str]) -> int:
+def noter_la_trace(donnees: Path, erreur: BaseException) -> Path:
+    """Appends the failure's trace to erreurs.log, where the application keeps its own."""
+    journal = donnees / "erreurs.log"
+    try:
+        donnees.mkdir(parents=True, exist_ok=True)
+        with journal.open("a", encoding="utf-8", errors="backslashreplace") as flux:
+            traceback.print_exception(erreur, file=flux)
+    except OSError:
+        pass
+    return journal
+
+
+def parakeet(dossier: Path) -> None:
+    """Its files only, from the cache when they are there, else from the site: the model itself
+    is loaded by the application."""
+    os.environ["ORT_DISABLE_TELEMETRY"] = "1"
+    from onnx_asr.loader import create_asr_resolver
+
+    try:
+        create_asr_resolver(PARAKEET[0], offline=True).resolve_model(quantization=PARAKEET[1])
+    except FileNotFoundError:
+        with Progres(dossier, "Téléchargement de la transcription rapide (Parakeet)"):
+            create_asr_resolver(PARAKEET[0]).resolve_model(quantization=PARAKEET[1])
+
+
+def lancement(dossier: Path, options: list[str]) -> str:
+    """What the start-up script must do: "" to start, "parakeet" to start having told of its
+    refusal, or an exit code to stop with."""
     donnees = Path(os.environ.get("TAVELUNE_DONNEES") or Path.home() / ".local/share/Tavelune")
-    modele = modele_du_lancement(options, donnees)
+    lues = ligne_de_commande(options)
+    if lues is None:
+        return ""
+    modele = modele_du_lancement(lues.whisper, donnees)
     if modele == "parakeet":
-        os.environ["ORT_DISABLE_TELEMETRY"] = "1"
         try:
-            import onnx_asr
-
-            with Progres(dossier, "Téléchargement de la transcription rapide (Parakeet)"):
-                onnx_asr.load_model(PARAKEET[0], quantization=PARAKEET[1])
+            parakeet(dossier)
         except Exception as erreur:
+            journal = noter_la_trace(donnees, erreur)
             print(
                 "La transcription rapide (Parakeet) ne peut pas être téléchargée :"
-                f" {cause(erreur)}. Whisper (small) prendra le relais.",
+                f" {cause(erreur)}. Whisper (small) prendra le relais (détail dans {journal}).",
                 file=sys.stderr,
             )
-        return 0
+            return "parakeet"
+        return ""
     connus = [m for m in MODELES if m != "embeddings"]
     if modele not in connus:
         print(
             f"Modèle Whisper inconnu : « {modele} ». Connus : {', '.join(connus)}.",
             file=sys.stderr,
         )
-        return 2
+        return "2"
     if a_jour(dossier, modele):
-        return 0
+        return ""
     print(
         f"Construction du modèle Whisper « {modele} » demandé (téléchargement puis conversion)…",
         file=sys.stderr,
@@ -343,13 +429,14 @@ def lancement(dossier: Path, options: list[str]) -> int:
     try:
         construire(dossier, modele)
     except Injoignable as erreur:
+        noter_la_trace(donnees, erreur)
         print(
             f"Le modèle Whisper « {modele} » ne peut pas être téléchargé : {erreur}. Tavelune ne"
             " pourrait rien transcrire : relance sans --whisper, ou avec --whisper small.",
             file=sys.stderr,
         )
-        return 1
-    return 0
+        return "1"
+    return ""
 
 
 def main(arguments: list[str]) -> int:
@@ -362,7 +449,12 @@ def main(arguments: list[str]) -> int:
         return 2
     dossier = Path(arguments[0]).expanduser().resolve()
     if arguments[1:2] == ["--lancement"]:
-        return lancement(dossier, arguments[2:])
+        suite = lancement(dossier, arguments[2:])
+        if suite.isdigit():
+            return int(suite)
+        if suite:
+            print(suite)  # for the start-up script: the refusal that it told already
+        return 0
     demandes = list(dict.fromkeys(arguments[1:]))
     for modele in [m for m in demandes if m in TELECHARGES]:
         demandes.remove(modele)

@@ -2,6 +2,7 @@
 bridge seen from its page, a second start, the end of the process and the failures of threads."""
 
 import json
+import re
 import time
 
 import gi
@@ -100,9 +101,10 @@ def test_la_fenetre_et_son_pont(tmp_path, service):
         }
         appli.fermer()
         assert appli.fin() == 0
-        assert "LocalEntryNotFoundError" not in appli.erreurs  # the recogniser's refusal
     (fermee,) = evenements(service, "app_fermee")
     assert 0 <= fermee["duree_min"] <= round((time.monotonic() - debut) / 60, 1)
+    # Nothing but Parakeet's refusal, if the recognisers were loaded before the window closed.
+    assert set(traces_du_journal(tmp_path)) <= {"LocalEntryNotFoundError"}
 
 
 def test_fermer_malgre_un_appel_bloque(tmp_path):
@@ -143,19 +145,41 @@ def test_l_echec_d_un_fil(tmp_path, service, console):
         # The sound server's connection, opened as the application loads, kept its own
         # descriptors: the log did not take one of them.
         assert "pa_write" not in sortie
-    else:  # the log keeps only what the console is spared, such as a refused model
-        assert not journal.exists() or "panne d'essai" not in journal.read_text(encoding="utf-8")
+    else:  # the log keeps only what the console is spared: Parakeet's refusal
+        assert set(traces_du_journal(tmp_path)) <= {"LocalEntryNotFoundError"}
     assert "ValueError: panne d'essai" in sortie  # the interpreter's own trace
     assert "« essai »" in sortie and sortie.count("panne d'essai") == 2
 
 
-def test_un_modele_refuse_tient_en_une_ligne(tmp_path):
-    # Parakeet cannot be fetched here: both sides meet its refusal, and Whisper takes over.
-    with Application(tmp_path) as appli:
+def traces_du_journal(tmp_path) -> list[str]:
+    """The type of each failure whose trace erreurs.log holds, in order (a chained failure
+    counts once, as its last)."""
+    journal = tmp_path / "donnees" / "erreurs.log"
+    if not journal.exists():
+        return []
+    types = []
+    suite = False  # the next trace is the cause of the one before
+    for ligne in journal.read_text(encoding="utf-8").splitlines():
+        if ligne.startswith(("During handling", "The above exception")):
+            suite = True
+        elif trouve := re.match(r"([\w.]+Error): ", ligne):
+            if suite:
+                types.pop()
+            types.append(trouve[1].rsplit(".", 1)[-1])
+            suite = False
+    return types
+
+
+@pytest.mark.parametrize("deja_dit", [False, True])
+def test_un_modele_refuse_tient_en_une_ligne(tmp_path, service, deja_dit):
+    # Parakeet is not in this world's cache: both sides meet its refusal, and Whisper takes
+    # over. When the start-up script told the refusal already, the application tells nothing.
+    env = {**service.environnement, **({"TAVELUNE_DEJA_DIT": "parakeet"} if deja_dit else {})}
+    with Application(tmp_path, environnement=env) as appli:
         appli.pret()
         appli.attendre(
             "pywebview.api.etat().then(e => window.__t = e.transcription) && window.__t"
-            " && window.__t.lui === 'pret' && window.__t.moi === 'pret'",
+            " && window.__t.lui.etat === 'pret' && window.__t.moi.etat === 'pret'",
             delai=120,
         )
         transcription = appli.appeler("etat")["valeur"]["transcription"]
@@ -163,22 +187,28 @@ def test_un_modele_refuse_tient_en_une_ligne(tmp_path):
         assert appli.fin() == 0
         sortie = appli.erreurs
     journal = tmp_path / "donnees" / "erreurs.log"
-    assert transcription == {
+    cote = {
         "moteur": "Whisper (small)",
         "raison": "la transcription rapide n'a pas pu être chargée",
-        "lui": "pret",
-        "moi": "pret",
+        "etat": "pret",
     }
+    assert transcription == {"lui": cote, "moi": cote}
     # The desktop's own libraries may warn on their own, as "(Tavelune:PID): …" lines.
     notres = [
         ligne for ligne in sortie.splitlines() if ligne and not ligne.startswith("(Tavelune:")
     ]
-    assert notres == [
-        "La transcription rapide (Parakeet) n'a pas pu être chargée : Whisper prend le relais"
-        f" (détail dans {journal})"
-    ]
-    trace = journal.read_text(encoding="utf-8")
-    assert trace.count("LocalEntryNotFoundError: ") >= 1 and "Traceback" in trace
+    assert notres == (
+        []
+        if deja_dit
+        else [
+            "La transcription rapide (Parakeet) n'a pas pu être chargée : Whisper prend le"
+            f" relais (détail dans {journal})"
+        ]
+    )
+    # Each side records its own.
+    assert traces_du_journal(tmp_path) == ["LocalEntryNotFoundError"] * 2
+    echecs = [e["lieu"] for e in evenements(service, "erreur")]
+    assert echecs == ["parakeet", "parakeet"]
 
 
 @pytest.mark.parametrize("option", [["--mode", "vacances"], ["--inconnue"]])

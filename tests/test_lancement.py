@@ -2,15 +2,17 @@
 ask for, saying how far its download is, or says in French that it cannot be had. The model site
 is a double on the loopback interface, which serves the set-up's own copy of Whisper tiny."""
 
+import errno
 import json
 import os
 import subprocess
 import sys
 from pathlib import Path
 
+import httpx
 import pytest
 
-from doubles.hub import SiteDeModeles
+from doubles.hub import SiteDeModeles, preparation
 
 RACINE = Path(__file__).resolve().parents[1]
 ORIGINAL = next(
@@ -79,45 +81,104 @@ def test_le_whisper_demande_est_construit_avec_son_progres(tmp_path):
         assert (fait.returncode, fait.stderr, site.demandes) == (0, "", [])
 
 
+CONSTRUCTION = "Construction du modèle Whisper « medium » demandé (téléchargement puis conversion)…"
+
+
 @pytest.mark.parametrize(
-    "reglages, options, refus, code, message",
+    "reglages, options, site, code, lignes",
     [
         (
             {"transcription": "whisper"},
             ["--whisper", "medium"],
-            404,
+            {"refus": 404},
             1,
-            "Le modèle Whisper « medium » ne peut pas être téléchargé : le site des modèles ne le"
-            " connaît pas, erreur 404. Tavelune ne pourrait rien transcrire : relance sans"
-            " --whisper, ou avec --whisper small.",
+            [
+                CONSTRUCTION,
+                "Le modèle Whisper « medium » ne peut pas être téléchargé : le site des modèles"
+                " ne le connaît pas, erreur 404. Tavelune ne pourrait rien transcrire : relance"
+                " sans --whisper, ou avec --whisper small.",
+            ],
         ),
         (
-            None,  # no settings yet: Parakeet, which this site refuses as the real one does here
+            {"transcription": "whisper"},
             ["--whisper", "medium"],
-            403,
+            {"depots": {"openai/whisper-medium": ORIGINAL}, "coupure": True},
+            1,
+            [
+                CONSTRUCTION,
+                "Le modèle Whisper « medium » ne peut pas être téléchargé : la connexion au site"
+                " des modèles a été coupée. Tavelune ne pourrait rien transcrire : relance sans"
+                " --whisper, ou avec --whisper small.",
+            ],
+        ),
+        (
+            None,  # no settings yet: Parakeet, which this site refuses
+            ["--whisper", "medium"],
+            {"refus": 403},
             0,
-            "La transcription rapide (Parakeet) ne peut pas être téléchargée : le site des modèles"
-            " le refuse, erreur 403. Whisper (small) prendra le relais.",
+            [
+                "La transcription rapide (Parakeet) ne peut pas être téléchargée : le site des"
+                " modèles le refuse, erreur 403. Whisper (small) prendra le relais (détail dans"
+                " {journal})."
+            ],
         ),
         (
             {"transcription": "whisper"},
             ["--whisper", "enorme"],
-            404,
+            {"refus": 404},
             2,
-            "Modèle Whisper inconnu : « enorme ». Connus : tiny, base, small, medium.",
+            ["Modèle Whisper inconnu : « enorme ». Connus : tiny, base, small, medium."],
         ),
     ],
 )
 def test_un_modele_hors_d_atteinte_est_dit_en_francais(
-    tmp_path, reglages, options, refus, code, message
+    tmp_path, reglages, options, site, code, lignes
 ):
     dossier = tmp_path / "modeles"
-    with SiteDeModeles(refus=refus) as site:
+    journal = tmp_path / "donnees" / "erreurs.log"
+    with SiteDeModeles(**site) as double:
         fait = modele_du_lancement(
-            environnement(tmp_path, site, reglages, dossier), dossier, *options
+            environnement(tmp_path, double, reglages, dossier), dossier, *options
         )
-    assert (fait.returncode, fait.stderr.splitlines()[-1]) == (code, message)
+    attendu = [ligne.format(journal=journal) for ligne in lignes]
+    dites = [ligne for ligne in fait.stderr.splitlines() if not ligne.endswith(" Mo reçus…")]
+    assert (fait.returncode, dites) == (code, attendu)
+    # What the start-up script hears: a refusal that it must not let the application repeat.
+    assert fait.stdout == ("parakeet\n" if "Parakeet" in lignes[0] else "")
     assert not (dossier / "models--Systran--faster-whisper-medium").exists()
+    if code != 2:  # the download's own trace, for whoever helps the user
+        assert "Traceback" in journal.read_text(encoding="utf-8")
+
+
+@pytest.mark.parametrize("options", [["--help"], ["-h"], ["--whisper"], ["--inconnue"]])
+def test_une_ligne_de_commande_que_l_application_repond_elle_meme(tmp_path, options):
+    # Help, or a line that the application's parser refuses: left to it, without the site.
+    with SiteDeModeles(refus=403) as site:
+        env = environnement(tmp_path, site)
+        fait = modele_du_lancement(env, tmp_path / "modeles", *options)
+    assert (fait.returncode, fait.stdout, fait.stderr, site.demandes) == (0, "", "", [])
+
+
+def test_parakeet_est_seulement_telecharge(tmp_path):
+    # Files that no recogniser could load: the set-up fetches them and loads nothing.
+    depot = tmp_path / "parakeet"
+    depot.mkdir()
+    for nom in [
+        "config.json",
+        "vocab.txt",
+        "encoder-model.int8.onnx",
+        "decoder_joint-model.int8.onnx",
+    ]:
+        (depot / nom).write_text("{}" if nom.endswith(".json") else "pas un modèle")
+    dossier = tmp_path / "modeles"
+    with SiteDeModeles({"istupakov/parakeet-tdt-0.6b-v3-onnx": depot}) as site:
+        fait = modele_du_lancement(environnement(tmp_path, site, modeles=dossier), dossier)
+    assert (fait.returncode, fait.stdout, fait.stderr) == (0, "", "")
+    assert list(dossier.glob("models--istupakov--parakeet-tdt-0.6b-v3-onnx/snapshots/*/vocab.txt"))
+    # In place: the next start finds them without the site.
+    with SiteDeModeles(refus=500) as site:
+        fait = modele_du_lancement(environnement(tmp_path, site, modeles=dossier), dossier)
+        assert (fait.returncode, fait.stderr, site.demandes) == (0, "", [])
 
 
 def test_lancer_le_dit_avant_d_ouvrir_la_fenetre(tmp_path):
@@ -136,3 +197,44 @@ def test_lancer_le_dit_avant_d_ouvrir_la_fenetre(tmp_path):
     )
     assert any("whisper-medium" in d for d in site.demandes)
     assert not (tmp_path / "donnees" / "appels").exists()  # the application never started
+
+
+def _chainee(erreur, cause):
+    erreur.__cause__ = cause
+    return erreur
+
+
+def _http(statut):
+    erreur = RuntimeError("HTTP")
+    erreur.response = type("Reponse", (), {"status_code": statut})()
+    return erreur
+
+
+@pytest.mark.parametrize(
+    "erreur, dite",
+    [
+        (
+            _chainee(RuntimeError("wrapper"), _http(403)),
+            "le site des modèles le refuse, erreur 403",
+        ),
+        (
+            _chainee(FileNotFoundError("not cached"), httpx.ConnectError("refused")),
+            "le site des modèles ne répond pas",
+        ),
+        (httpx.RemoteProtocolError("peer closed"), "la connexion au site des modèles a été coupée"),
+        # Causes on this machine, which no site could mend.
+        (
+            ImportError("No module", name="onnx_asr"),
+            "la bibliothèque onnx_asr manque : relance l'installation",
+        ),
+        (OSError(errno.ENOSPC, "No space left on device"), "le disque est plein"),
+        (
+            PermissionError(errno.EACCES, "denied"),
+            "le dossier des modèles n'est pas accessible en écriture",
+        ),
+        (ValueError("Expecting value: line 1"), "un fichier du modèle est illisible"),
+        (KeyError("x"), "erreur imprévue (KeyError)"),
+    ],
+)
+def test_la_cause_d_un_echec(erreur, dite):
+    assert preparation().cause(erreur) == dite

@@ -9,6 +9,7 @@ import pytest
 import beta
 import copilote
 import merlune
+from doubles.hub import preparation
 from doubles.orchestre import orchestre  # noqa: F401
 from doubles.pair_http import PairHttp
 
@@ -165,6 +166,8 @@ def test_mode_inconnu_en_ligne_de_commande(orchestre):
         ("whisper", None, "medium"),
         ("parakeet", "whisper", "parakeet"),
         (None, "Parakeet", "medium"),
+        (None, "", "medium"),
+        (None, 3, "parakeet"),
     ],
 )
 def test_modele_de_transcription(orchestre, monkeypatch, variable, reglage, modele):
@@ -176,6 +179,9 @@ def test_modele_de_transcription(orchestre, monkeypatch, variable, reglage, mode
     d = orchestre(reglages=reglages, whisper="medium")
     assert (d.transcription.modele, d.transcription_moi.modele) == (modele, modele)
     assert (d.transcription.beam, d.transcription_moi.beam) == (1, 5)
+    # The start-up script builds, before the window opens, the recogniser that the application
+    # will ask for: it reads the same settings file the same way.
+    assert preparation().modele_du_lancement("medium", copilote.PREFS.parent) == modele
 
 
 @pytest.mark.parametrize(

@@ -157,12 +157,13 @@ def test_parakeet_partage_par_onnx_asr(stand_in):
     assert isinstance(modele.recognize(np.zeros(16000, np.float32), sample_rate=16000), str)
 
 
-def test_le_vrai_parakeet_est_refuse_ici():
-    from huggingface_hub.errors import LocalEntryNotFoundError
-
+def test_un_parakeet_refuse_n_est_pas_garde(monkeypatch):
+    # A Parakeet that neither the cache nor any site holds: refused wherever this runs.
+    monkeypatch.setattr(copilote, "PARAKEET", "istupakov/parakeet-absent-onnx")
     for _ in range(2):  # nothing is stored: the second request tries again
-        with pytest.raises(LocalEntryNotFoundError):
+        with pytest.raises(Exception) as refus:
             copilote.parakeet_partage()
+        assert type(refus.value).__name__ in ("LocalEntryNotFoundError", "RepositoryNotFoundError")
 
 
 class FauxOnnx:

@@ -175,12 +175,7 @@ def test_whisper_introuvable_met_fin_au_travail(faux, capfd):
         "modele": nom,
         "raison": "le modèle n'a pas pu être chargé",
     }
-    # One French line for the user; the trace is kept for whoever helps them.
-    journal = copilote.DONNEES / "erreurs.log"
-    assert capfd.readouterr().err == (
-        f"Le modèle Whisper « {nom} » n'a pas pu être chargé (détail dans {journal})\n"
-    )
-    assert "RuntimeError: modèle absent" in journal.read_text(encoding="utf-8")
+    assert "RuntimeError: modèle absent" in capfd.readouterr().err  # its trace
     travail.soumettre("final", 1, 1, son(8000))
     time.sleep(0.1)
     assert sorties.texte == []
@@ -461,10 +456,12 @@ def test_genre_inconnu_refuse(faux):
         travail.soumettre("brouillon", 1, 1, son(10))
 
 
-# --- The real chain: human French, Parakeet refused here, Whisper takes over ----------------
+# --- The real chain: human French, Parakeet refused, Whisper takes over ---------------------
 
 
-def test_francais_humain_par_whisper_apres_le_refus_de_parakeet():
+def test_francais_humain_par_whisper_apres_le_refus_de_parakeet(monkeypatch):
+    # A Parakeet that neither the cache nor any site holds: refused wherever this runs.
+    monkeypatch.setattr(copilote, "PARAKEET", "istupakov/parakeet-absent-onnx")
     ((fichier, attendu),) = invites(1)
     audio = echantillons(fichier)
     sorties = Sorties()

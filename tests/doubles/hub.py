@@ -7,13 +7,16 @@
 
 It serves each repository named from a folder of files (repository name → folder), at most
 `debit` megabytes a second; any other repository, or every one when `refus` is set, gets that
-status (404 unless said otherwise).
+status (404 unless said otherwise). With `coupure`, every file's download is cut halfway, and each resumption at once.
 """
 
 from __future__ import annotations
 
 import hashlib
+import importlib.util
 import json
+import os
+import socket
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -25,9 +28,15 @@ MORCEAU = 1 << 20
 
 
 class SiteDeModeles:
-    def __init__(self, depots: dict[str, Path] | None = None, debit: float = 0, refus: int = 0):
+    def __init__(
+        self,
+        depots: dict[str, Path] | None = None,
+        debit: float = 0,
+        refus: int = 0,
+        coupure: bool = False,
+    ):
         self.depots = {nom: Path(dossier) for nom, dossier in (depots or {}).items()}
-        self.debit, self.refus = debit, refus
+        self.debit, self.refus, self.coupure = debit, refus, coupure
         self.demandes: list[str] = []
         site = self
 
@@ -79,6 +88,10 @@ class SiteDeModeles:
         if not reste.startswith("resolve/") or nom not in fichiers:
             return self._envoyer(requete, 404, {}, b"{}", corps)
         fichier = fichiers[nom]
+        if self.coupure and requete.headers.get("Range"):  # a resumption: cut at once
+            requete.close_connection = True
+            requete.connection.shutdown(socket.SHUT_RDWR)
+            return
         entetes = {"X-Repo-Commit": REVISION, "ETag": f'"{_empreinte(nom)}"'}
         taille = fichier.stat().st_size
         requete.send_response(200)
@@ -88,6 +101,12 @@ class SiteDeModeles:
         if not corps:
             return
         with fichier.open("rb") as source:
+            if self.coupure:
+                requete.wfile.write(source.read(taille // 2))
+                requete.wfile.flush()
+                requete.close_connection = True
+                requete.connection.shutdown(socket.SHUT_RDWR)
+                return
             while bloc := source.read(MORCEAU):
                 requete.wfile.write(bloc)
                 if self.debit:
@@ -116,3 +135,27 @@ class SiteDeModeles:
 
 def _empreinte(nom: str) -> str:
     return hashlib.sha1(nom.encode()).hexdigest()
+
+
+PARAKEET = "models--istupakov--parakeet-tdt-0.6b-v3-onnx"
+
+
+def cache_sans_parakeet(dossier: Path) -> Path:
+    """A model cache in `dossier` that holds every model of the test world's own but Parakeet,
+    so that Parakeet is refused wherever the tests run, as on a machine that cannot fetch it."""
+    partage = Path(os.environ["HF_HUB_CACHE"])
+    cache = Path(dossier) / "cache-sans-parakeet"
+    cache.mkdir(exist_ok=True)
+    for entree in partage.glob("models--*"):
+        if entree.name != PARAKEET and not (cache / entree.name).exists():
+            (cache / entree.name).symlink_to(entree)
+    return cache
+
+
+def preparation():
+    """The set-up's model module, outils/modeles.py, as ./lancer runs it before a start."""
+    chemin = Path(__file__).resolve().parents[2] / "outils" / "modeles.py"
+    spec = importlib.util.spec_from_file_location("preparation_des_modeles", chemin)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module

@@ -125,12 +125,15 @@ class Application:
     is started from the desktop."""
 
     def __init__(self, dossier, *options, environnement=None, console=True):
+        from doubles.hub import cache_sans_parakeet  # in the test's process only
+
         self.donnees = Path(dossier) / "donnees"
         self.donnees.mkdir(parents=True, exist_ok=True)
         execution = Path(dossier) / "run"
         execution.mkdir(mode=0o700, exist_ok=True)
         env = {
             **os.environ,
+            "HF_HUB_CACHE": str(cache_sans_parakeet(dossier)),
             "TAVELUNE_DONNEES": str(self.donnees),
             "XDG_RUNTIME_DIR": str(execution),
             **(environnement or {}),

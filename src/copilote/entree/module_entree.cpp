@@ -8,7 +8,7 @@
 namespace copilote {
 namespace {
 
-nb::object lire_ligne_de_commande() {
+nb::object analyseur_de_la_ligne_de_commande() {
   nb::object analyseur = nb::module_::import_("argparse").attr("ArgumentParser")();
   nb::object option = analyseur.attr("add_argument");
   nb::list modes;
@@ -24,7 +24,7 @@ nb::object lire_ligne_de_commande() {
          nb::arg("help") = "dossier ou fichier à utiliser à la place de celui du mode");
   option("--effort", nb::arg("default") = "low",
          nb::arg("help") = "réflexion de Claude : low (rapide) à high");
-  return analyseur.attr("parse_args")();
+  return analyseur;
 }
 
 std::optional<std::string> texte_ou_rien(nb::handle options, const char* nom) {
@@ -57,10 +57,13 @@ std::vector<hote::Objet> methodes_du_pont(Divuzeda& copilote) {
 
 void enregistrer_entree(nb::module_& module) {
   module.def("main", [] {
-    Arguments arguments = arguments_de(lire_ligne_de_commande());
+    Arguments arguments = arguments_de(analyseur_de_la_ligne_de_commande().attr("parse_args")());
     nb::gil_scoped_release sans_gil;
     lancer_application(std::move(arguments), methodes_du_pont);
   });
+
+  // The start-up script reads the command line as the application will, before it starts.
+  module.def("analyseur_de_la_ligne_de_commande", &analyseur_de_la_ligne_de_commande);
 
   // Tests: a failure that escapes one of the application's threads, which ends at once.
   module.def(
