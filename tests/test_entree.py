@@ -2,7 +2,6 @@
 bridge seen from its page, a second start, the end of the process and the failures of threads."""
 
 import json
-import re
 import time
 
 import gi
@@ -13,7 +12,7 @@ gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import Gdk, GdkPixbuf  # noqa: E402
 
 import copilote  # noqa: E402
-from doubles.lanceur import Application  # noqa: E402
+from doubles.lanceur import Application, traces_du_journal  # noqa: E402
 from doubles.pair_http import PairHttp, Reponse  # noqa: E402
 
 INTERRUPTEUR = "document.getElementById('interrupteur-ecoute')"
@@ -149,25 +148,6 @@ def test_l_echec_d_un_fil(tmp_path, service, console):
         assert set(traces_du_journal(tmp_path)) <= {"LocalEntryNotFoundError"}
     assert "ValueError: panne d'essai" in sortie  # the interpreter's own trace
     assert "« essai »" in sortie and sortie.count("panne d'essai") == 2
-
-
-def traces_du_journal(tmp_path) -> list[str]:
-    """The type of each failure whose trace erreurs.log holds, in order (a chained failure
-    counts once, as its last)."""
-    journal = tmp_path / "donnees" / "erreurs.log"
-    if not journal.exists():
-        return []
-    types = []
-    suite = False  # the next trace is the cause of the one before
-    for ligne in journal.read_text(encoding="utf-8").splitlines():
-        if ligne.startswith(("During handling", "The above exception")):
-            suite = True
-        elif trouve := re.match(r"([\w.]+Error): ", ligne):
-            if suite:
-                types.pop()
-            types.append(trouve[1].rsplit(".", 1)[-1])
-            suite = False
-    return types
 
 
 @pytest.mark.parametrize("deja_dit", [False, True])

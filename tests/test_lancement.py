@@ -7,12 +7,15 @@ import json
 import os
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 import httpx
 import pytest
 
-from doubles.hub import SiteDeModeles, preparation
+from doubles.attente import attendre
+from doubles.hub import SiteDeModeles, cache_sans_parakeet, preparation
+from doubles.lanceur import traces_du_journal
 
 RACINE = Path(__file__).resolve().parents[1]
 ORIGINAL = next(
@@ -197,6 +200,38 @@ def test_lancer_le_dit_avant_d_ouvrir_la_fenetre(tmp_path):
     )
     assert any("whisper-medium" in d for d in site.demandes)
     assert not (tmp_path / "donnees" / "appels").exists()  # the application never started
+
+
+def test_un_parakeet_refuse_est_dit_une_fois_par_lancement(tmp_path):
+    # The start-up tells the refusal with its cause; the application, whose two sides meet it
+    # again, records it in erreurs.log and tells nothing more.
+    modeles = cache_sans_parakeet(tmp_path)
+    execution = tmp_path / "run"
+    execution.mkdir(mode=0o700)
+    journal = tmp_path / "donnees" / "erreurs.log"
+    with SiteDeModeles(refus=403) as site:
+        env = environnement(tmp_path, site)
+        env.update(TAVELUNE_MODELES=str(modeles), XDG_RUNTIME_DIR=str(execution))
+        lancee = subprocess.Popen(
+            [RACINE / "lancer"],
+            env=env,
+            stderr=subprocess.PIPE,
+            stdout=subprocess.DEVNULL,
+            text=True,
+        )
+        try:
+            # The start-up's trace, then each side's own.
+            attendre(lambda: len(traces_du_journal(tmp_path)) == 3, delai=300)
+            time.sleep(1)
+        finally:
+            lancee.terminate()
+            sortie = lancee.communicate(timeout=60)[1]
+    notres = [x for x in sortie.splitlines() if x and not x.startswith("(Tavelune:")]
+    assert notres == [
+        "La transcription rapide (Parakeet) ne peut pas être téléchargée : le site des modèles le"
+        f" refuse, erreur 403. Whisper (small) prendra le relais (détail dans {journal})."
+    ]
+    assert sum("parakeet" in d for d in site.demandes) >= 1
 
 
 def _chainee(erreur, cause):

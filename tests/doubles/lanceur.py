@@ -21,6 +21,7 @@ import itertools
 import json
 import os
 import queue
+import re
 import subprocess
 import sys
 import threading
@@ -259,3 +260,22 @@ class Application:
 
 if __name__ == "__main__":
     _lancer()
+
+
+def traces_du_journal(dossier) -> list[str]:
+    """The type of each failure whose trace erreurs.log holds, in order (a chained failure
+    counts once, as its last)."""
+    journal = Path(dossier) / "donnees" / "erreurs.log"
+    if not journal.exists():
+        return []
+    types = []
+    suite = False  # the next trace is the cause of the one before
+    for ligne in journal.read_text(encoding="utf-8").splitlines():
+        if ligne.startswith(("During handling", "The above exception")):
+            suite = True
+        elif trouve := re.match(r"([\w.]+Error): ", ligne):
+            if suite:
+                types.pop()
+            types.append(trouve[1].rsplit(".", 1)[-1])
+            suite = False
+    return types
