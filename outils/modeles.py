@@ -102,12 +102,15 @@ def cause(erreur: BaseException) -> str:
             return "le site des modèles ne le connaît pas, erreur 404"
         if statut:
             return f"le site des modèles a répondu par l'erreur {statut}"
-    for lire in _du_reseau, _local:
-        for e in chaine:
-            if dite := lire(e):
-                return dite
+    for e in chaine:
+        if dite := _du_reseau(e):
+            return dite
+    # No connection and no copy in the cache (it is also a ValueError, which _local reads).
     if any(type(e).__name__ == "LocalEntryNotFoundError" for e in chaine):
-        return "le site des modèles ne répond pas"  # no connection, and no copy in the cache
+        return "le site des modèles ne répond pas"
+    for e in chaine:
+        if dite := _local(e):
+            return dite
     return f"erreur imprévue ({type(erreur).__name__})"
 
 

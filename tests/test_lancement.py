@@ -12,6 +12,7 @@ from pathlib import Path
 
 import httpx
 import pytest
+from huggingface_hub.errors import LocalEntryNotFoundError
 
 from doubles.attente import attendre
 from doubles.hub import SiteDeModeles, cache_sans_parakeet, preparation
@@ -257,6 +258,7 @@ def _http(statut):
             "le site des modèles ne répond pas",
         ),
         (httpx.RemoteProtocolError("peer closed"), "la connexion au site des modèles a été coupée"),
+        (LocalEntryNotFoundError("offline, not cached"), "le site des modèles ne répond pas"),
         # Causes on this machine, which no site could mend.
         (
             ImportError("No module", name="onnx_asr"),
