@@ -12,7 +12,7 @@ gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import Gdk, GdkPixbuf  # noqa: E402
 
 import copilote  # noqa: E402
-from doubles.lanceur import Application, traces_du_journal  # noqa: E402
+from doubles.lanceur import Application, nos_lignes, traces_du_journal  # noqa: E402
 from doubles.pair_http import PairHttp, Reponse  # noqa: E402
 
 INTERRUPTEUR = "document.getElementById('interrupteur-ecoute')"
@@ -173,11 +173,7 @@ def test_un_modele_refuse_tient_en_une_ligne(tmp_path, service, deja_dit):
         "etat": "pret",
     }
     assert transcription == {"lui": cote, "moi": cote}
-    # The desktop's own libraries may warn on their own, as "(Tavelune:PID): …" lines.
-    notres = [
-        ligne for ligne in sortie.splitlines() if ligne and not ligne.startswith("(Tavelune:")
-    ]
-    assert notres == (
+    assert nos_lignes(sortie) == (
         []
         if deja_dit
         else [

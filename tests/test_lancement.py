@@ -16,7 +16,7 @@ from huggingface_hub.errors import LocalEntryNotFoundError
 
 from doubles.attente import attendre
 from doubles.hub import SiteDeModeles, cache_sans_parakeet, preparation
-from doubles.lanceur import traces_du_journal
+from doubles.lanceur import nos_lignes, traces_du_journal
 
 RACINE = Path(__file__).resolve().parents[1]
 ORIGINAL = next(
@@ -227,8 +227,7 @@ def test_un_parakeet_refuse_est_dit_une_fois_par_lancement(tmp_path):
         finally:
             lancee.terminate()
             sortie = lancee.communicate(timeout=60)[1]
-    notres = [x for x in sortie.splitlines() if x and not x.startswith("(Tavelune:")]
-    assert notres == [
+    assert nos_lignes(sortie) == [
         "La transcription rapide (Parakeet) ne peut pas être téléchargée : le site des modèles le"
         f" refuse, erreur 403. Whisper (small) prendra le relais (détail dans {journal})."
     ]

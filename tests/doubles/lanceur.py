@@ -279,3 +279,13 @@ def traces_du_journal(dossier) -> list[str]:
             types.append(trouve[1].rsplit(".", 1)[-1])
             suite = False
     return types
+
+
+# What the desktop's own libraries log on their own: "(Tavelune:PID): …", and GLib warnings of
+# the web process, "** (WebKitWebProcess:PID): WARNING **: …".
+_DU_BUREAU = re.compile(r"^(\*\* )?\([\w.-]+:\d+\): ")
+
+
+def nos_lignes(sortie: str) -> list[str]:
+    """The lines of a standard error that the application or its start-up wrote."""
+    return [ligne for ligne in sortie.splitlines() if ligne and not _DU_BUREAU.match(ligne)]
