@@ -60,10 +60,8 @@ def test_etat_complet(pont, tmp_path):
         "ecoute": "veille",
         # nothing loaded before the start
         "transcription": {
-            "moteur": "Parakeet",
-            "raison": None,
-            "lui": "chargement",
-            "moi": "chargement",
+            cote: {"moteur": "Parakeet", "raison": None, "etat": "chargement"}
+            for cote in ("lui", "moi")
         },
     }
 
