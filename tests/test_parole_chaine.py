@@ -106,3 +106,23 @@ def test_le_son_de_la_sortie_arrive_entier(tmp_path):
         assert np.dot(morceau, vu) / (np.linalg.norm(morceau) * np.linalg.norm(vu)) > 0.95, debut
         vus += 1
     assert vus >= 10
+
+
+def test_une_sortie_qui_ne_donne_plus_rien_n_empeche_pas_l_arret():
+    # A suspended sink keeps its monitor's stream open and ready, and gives it nothing: the
+    # reader waiting for its block must still go when told to, not be left behind after the
+    # time a stop gives it (two seconds).
+    ecoute = copilote.Ecoute(Travaux(), None, "sortie")
+    ecoute.start()
+    try:
+        attendre(lambda: ecoute.dernier_son > 0, 10)
+        subprocess.run(["pactl", "suspend-sink", "haut_parleur", "1"], check=True)
+        dernier = ecoute.dernier_son
+        time.sleep(0.5)
+        assert ecoute.dernier_son - dernier < 0.2  # nothing more came
+        debut = time.monotonic()
+        ecoute.arreter()
+        assert time.monotonic() - debut < 1.0
+    finally:
+        ecoute.arreter()
+        subprocess.run(["pactl", "suspend-sink", "haut_parleur", "0"], check=True)

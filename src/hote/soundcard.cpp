@@ -316,12 +316,13 @@ struct Enregistrement::FluxPulse {
     sur_lecture(flux, nullptr, nullptr);
   }
 
-  // The next `trames` frames, interleaved.
-  std::vector<float> lire(int trames) {
+  // The next `trames` frames, interleaved; none once `encore` says false.
+  std::vector<float> lire(int trames, const std::function<bool()>& encore) {
     const std::size_t voulus = static_cast<std::size_t>(trames) * static_cast<std::size_t>(canaux);
     std::vector<float> lus = std::move(reste);
     reste.clear();
     while (lus.size() < voulus) {
+      if (encore && !encore()) return {};
       {
         const Verrou verrou(*this);
         if (etat(flux) != pret)
@@ -378,10 +379,10 @@ Enregistrement::~Enregistrement() {
   if (resultat.vide()) PyErr_Clear();  // a device already gone leaves nothing to free
 }
 
-std::vector<float> Enregistrement::lire(int trames) {
+std::vector<float> Enregistrement::lire(int trames, const std::function<bool()>& encore) {
   if (pulse_) {
     rompu_ = true;
-    std::vector<float> bloc = pulse_->lire(trames);
+    std::vector<float> bloc = pulse_->lire(trames, encore);
     rompu_ = false;
     return bloc;
   }

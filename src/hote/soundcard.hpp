@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,8 +46,10 @@ class Enregistrement {
   Enregistrement& operator=(const Enregistrement&) = delete;
 
   /// `record(numframes=trames)`: waits for them; the first channel, as float32. A PulseAudio
-  /// stream is read as the library would, but outside the interpreter.
-  std::vector<float> lire(int trames);
+  /// stream is read as the library would, but outside the interpreter, and its wait gives up,
+  /// with nothing, as soon as `encore` says false (a stream that stays ready while nothing
+  /// comes would hold its reader for good).
+  std::vector<float> lire(int trames, const std::function<bool()>& encore = {});
 
  private:
   struct FluxPulse;

@@ -187,13 +187,15 @@ void Ecoute::capturer_sortie(std::int64_t numero, std::stop_token arret) {
   }
   if (sur_statut_) sur_statut_("Écoute : " + nom);
   hote::soundcard::Enregistrement enregistrement(plateforme::enregistreur_sortie(TAUX, nom));
+  // A block read once this reader is told to go is not this capture's any more.
+  const auto encore = [&] { return generation == numero && !arret.stop_requested(); };
   bool a_jour = false;  // the last read waited for its block: nothing is behind
-  while (generation == numero && !arret.stop_requested()) {
+  while (encore()) {
     if (!actif && a_jour && !socle::Horloge::dormir(AVANT_BLOC, arret)) break;
     const double debut = socle::Horloge::secondes();
-    std::vector<float> bloc = enregistrement.lire(ECHANTILLONS_BLOC);
+    std::vector<float> bloc = enregistrement.lire(ECHANTILLONS_BLOC, encore);
     a_jour = socle::Horloge::secondes() - debut > LECTURE_ATTENDUE;
-    if (generation == numero) ajouter(bloc);
+    if (encore()) ajouter(bloc);
   }
 }
 
@@ -204,7 +206,8 @@ void Ecoute::capturer_micro(std::int64_t numero, std::stop_token arret) {
     sortie_ = voulu;
   }
   hote::sounddevice::FluxEntree flux(index_micro(voulu), TAUX, ECHANTILLONS_BLOC);
-  while (generation == numero && !arret.stop_requested()) {
+  const auto encore = [&] { return generation == numero && !arret.stop_requested(); };
+  while (encore()) {
     // A read waits inside PortAudio, where nothing can stop it; only a whole block is read.
     const int pretes = flux.disponibles();
     if (pretes < ECHANTILLONS_BLOC) {
@@ -214,7 +217,7 @@ void Ecoute::capturer_micro(std::int64_t numero, std::stop_token arret) {
       continue;
     }
     std::vector<float> bloc = flux.lire(ECHANTILLONS_BLOC);
-    if (generation == numero) ajouter(bloc);
+    if (encore()) ajouter(bloc);
   }
 }
 
