@@ -397,11 +397,16 @@ def test_second_demarrer_ne_lance_pas_second_envoyeur(pair):
 
 
 ENFANT = textwrap.dedent("""
-    import atexit, sys, time
+    import atexit, fcntl, sys, time
     fin = []
     # Registered first, so it runs last: how long the modules' exit hooks took.
     atexit.register(lambda: print(f"{time.monotonic() - fin[0]:.2f}"))
-    import analyse, plateforme, moteurs, signature, beta, merlune, copilote, agenda, liens
+    # `plateforme` connects to the sound server, which refuses connections beyond the few
+    # that wait for it to accept them: the children connect one at a time.
+    with open(sys.argv[3], "w") as verrou:
+        fcntl.flock(verrou, fcntl.LOCK_EX)
+        import plateforme
+    import analyse, moteurs, signature, beta, merlune, copilote, agenda, liens
     import verification
 
     beta._editeur(hote=sys.argv[1], cle_projet="cle")
@@ -428,7 +433,7 @@ def test_sortie_pendant_les_envois(tmp_path):
         identifiants = [f"{n:032x}" for n in range(20)]
         enfants = [
             subprocess.Popen(
-                [sys.executable, str(script), service.url, identifiant],
+                [sys.executable, str(script), service.url, identifiant, tmp_path / "verrou"],
                 stdout=subprocess.PIPE,
                 stderr=subprocess.PIPE,
                 text=True,
