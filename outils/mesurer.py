@@ -44,14 +44,19 @@ def main(arguments: list[str]) -> int:
     for mesure in mesures:
         if noms and mesure.nom not in noms:
             continue
-        valeur = simple(mesure.executer())
         cible = None if mesure.cible is None else simple(mesure.cible)
-        tenu = None if cible is None else valeur < cible
+        try:
+            valeur = simple(mesure.executer())
+        except Exception as erreur:
+            # A row that cannot be measured is a miss, and the rows after it are still measured.
+            print(f"{mesure.nom} : échec de la mesure : {erreur}", file=sys.stderr)
+            valeur = None
+        tenu = False if valeur is None else None if cible is None else valeur < cible
         tout_tenu = tout_tenu and tenu is not False
         if en_json:
             ligne = {
                 "nom": mesure.nom,
-                "valeur": round(valeur, 3),
+                "valeur": None if valeur is None else round(valeur, 3),
                 "unite": mesure.unite,
                 "cible": cible,
                 "tenu": tenu,
@@ -60,9 +65,9 @@ def main(arguments: list[str]) -> int:
         else:
             borne = "—" if cible is None else f"< {cible:g} {mesure.unite}"
             verdict = {None: "référence", True: "tenu", False: "NON TENU"}[tenu]
+            lu = "échec" if valeur is None else f"{valeur:.3f}"
             print(
-                f"{mesure.nom:<28} {valeur:>10.3f} {mesure.unite:<3} {borne:>12}   {verdict}",
-                flush=True,
+                f"{mesure.nom:<28} {lu:>10} {mesure.unite:<3} {borne:>12}   {verdict}", flush=True
             )
     return 0 if tout_tenu else 1
 

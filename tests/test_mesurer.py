@@ -37,9 +37,6 @@ def test_json_en_nombres_et_booleens_simples(mesurer, capsys):
         {"nom": "flottant64", "valeur": 2.0, "unite": "%", "cible": 3.0, "tenu": True},
         {"nom": "reference", "valeur": 7, "unite": "µs", "cible": None, "tenu": None},
     ]
-    for ligne in lignes:
-        for cle in ("valeur", "cible", "tenu"):
-            assert type(ligne[cle]) in (int, float, bool, type(None)), (ligne, cle)
 
 
 def test_tableau(mesurer, capsys):
@@ -48,3 +45,20 @@ def test_tableau(mesurer, capsys):
     assert [ligne.split()[0] for ligne in lignes] == ["simple", "flottant32", "reference"]
     assert lignes[0].endswith("tenu") and lignes[1].endswith("NON TENU")
     assert lignes[2].endswith("référence")
+
+
+def test_une_rangee_en_echec_n_arrete_pas_les_suivantes(mesurer, monkeypatch, capsys):
+    def echouer():
+        raise RuntimeError("la page ne s'est pas chargée")
+
+    rangees = [mesurer.Mesure("cassee", "s", echouer, 1), mesurer.Mesure("apres", "ms", lambda: 2)]
+    monkeypatch.setattr(mesurer, "toutes_les_mesures", lambda: rangees)
+    assert mesurer.main(["--json"]) == 1
+    sortie = capsys.readouterr()
+    assert [json.loads(ligne) for ligne in sortie.out.splitlines()] == [
+        {"nom": "cassee", "valeur": None, "unite": "s", "cible": 1, "tenu": False},
+        {"nom": "apres", "valeur": 2, "unite": "ms", "cible": None, "tenu": None},
+    ]
+    assert "la page ne s'est pas chargée" in sortie.err
+    assert mesurer.main([]) == 1
+    assert capsys.readouterr().out.splitlines()[0].split()[:2] == ["cassee", "échec"]

@@ -1,5 +1,6 @@
 """What a benchmark row is, and how it is timed."""
 
+import math
 import time
 import types
 from dataclasses import dataclass
@@ -43,6 +44,12 @@ def rapprocheur_pret(dossier, mode="commercial"):
             raise RuntimeError(statuts)
         time.sleep(0.05)
     return rapprocheur
+
+
+def centile(valeurs, part):
+    """The smallest value that `part` of the values do not exceed (0.9: the 90th percentile)."""
+    rangees = sorted(valeurs)
+    return rangees[max(0, math.ceil(part * len(rangees)) - 1)]
 
 
 def chronometrer(fonction: Callable[[], object], unite: str, essais: int = 7) -> float:

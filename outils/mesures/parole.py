@@ -12,7 +12,6 @@ the median of 24 takes, and their 90th percentile beside it."""
 
 import atexit
 import contextlib
-import math
 import statistics
 import subprocess
 import sys
@@ -22,7 +21,7 @@ from pathlib import Path
 
 import numpy as np
 
-from commun import Mesure, chronometrer
+from commun import Mesure, centile, chronometrer
 
 # The prompts, their samples and the word counting are those of the speech tests.
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests"))
@@ -203,11 +202,6 @@ def _prise(c, fichier):
     return anticipation, finale
 
 
-def _centile(valeurs, part):
-    rangees = sorted(valeurs)
-    return rangees[math.ceil(part * len(rangees)) - 1]
-
-
 def delais():
     """(anticipated, final) delays of every take: medians and 90th percentiles."""
     if not _delais:
@@ -221,7 +215,7 @@ def delais():
                 finals.append(finale)
         for nom, valeurs in (("anticipation", anticipes), ("finale", finals)):
             _delais[nom] = statistics.median(valeurs)
-            _delais[f"{nom}_p90"] = _centile(valeurs, 0.9)
+            _delais[f"{nom}_p90"] = centile(valeurs, 0.9)
     return _delais
 
 

@@ -7,7 +7,6 @@ recogniser's own time on the samples that gave the final text.
 Every take counts: a take whose final card never comes counts as the whole wait."""
 
 import atexit
-import math
 import statistics
 import subprocess
 import sys
@@ -17,7 +16,7 @@ import time
 from pathlib import Path
 
 import copilote
-from commun import Mesure, orchestre
+from commun import Mesure, centile, orchestre
 from parole import fin_de_parole
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests"))
@@ -156,11 +155,6 @@ def _prise(d, fenetre, reconnaissances, fichier):
     return max(0.0, premiere - fin), max(0.0, finale - fin), run
 
 
-def _percentile_90(valeurs):
-    rangees = sorted(valeurs)
-    return rangees[max(0, math.ceil(0.9 * len(rangees)) - 1)]
-
-
 _resultats = {}
 
 
@@ -206,13 +200,13 @@ def mesurer():
         d.arreter()
         reconnaissances.rendre()
     _resultats.update(
-        question_fiche=_percentile_90([f - s for f, s in zip(finales, seules)]),
+        question_fiche=centile([f - s for f, s in zip(finales, seules)], 0.9),
         question_finale=statistics.median(finales),
-        question_finale_p90=_percentile_90(finales),
+        question_finale_p90=centile(finales, 0.9),
         question_premiere=statistics.median(premieres),
-        question_premiere_p90=_percentile_90(premieres),
+        question_premiere_p90=centile(premieres, 0.9),
         question_reconnaissance=statistics.median(seules),
-        question_reconnaissance_p90=_percentile_90(seules),
+        question_reconnaissance_p90=centile(seules, 0.9),
     )
     # per take: the final card's wait / the recogniser alone / the same run in the road
     print(

@@ -74,12 +74,20 @@ def parts():
         try:
             attendre_la_page(fenetre)
             demarrage.start()
-            fin = time.monotonic() + 120
-            while d.rapprocheur is None:
+            # Standby is measured once the start-up's work is over: the matcher's index built
+            # and both sides' recognisers loaded.
+            api = copilote.Api(d)
+            fin = time.monotonic() + 300
+
+            def demarre():
+                cotes = api.etat()["transcription"].values()
+                pret = d.rapprocheur is not None and d.rapprocheur.pret
+                return pret and all(c["etat"] != "chargement" for c in cotes)
+
+            while not demarre():
                 if time.monotonic() > fin:
-                    raise RuntimeError("le rapprocheur ne s'est jamais construit")
+                    raise RuntimeError("le démarrage ne s'est jamais achevé")
                 time.sleep(0.1)
-            copilote.whisper_partage(d.args.whisper)  # until the workers' model is loaded
             time.sleep(REPOS)
             if d.ecoute_active:
                 raise RuntimeError("l'écoute est active au démarrage")
