@@ -5,9 +5,10 @@ recognition of human French, and the fallback from Parakeet (which this machine 
 to Whisper, with the real libraries and the models that the set-up built.
 """
 
-import ctypes
 import gc
 import itertools
+import json
+import subprocess
 import sys
 import threading
 import time
@@ -343,54 +344,127 @@ def test_partiels_ecartes(faux):
     assert reconnus == [2500]
 
 
-def test_un_reconnaisseur_lent_n_entend_pas_les_partiels(faux):
-    """Slower than the interval between two snapshots, the recogniser hears none: the one
-    under way when the speech pauses would hold back the anticipated and final texts."""
+def test_un_partiel_est_juge_sur_ce_que_coute_un_partiel(faux):
+    """A partial comes only while a clip as short as a partial is recognised within the interval
+    between two snapshots: a long final, which costs more, does not silence the partials; slow
+    partials do, until a short recognition is quick again."""
     travail, sorties = pret(*ouvrier())
-    lenteur = {1000: 0.7}
+    lent = {12 * 16000, 5000}  # a 12 s utterance; a partial that takes longer than the interval
 
     def repondre(audio):
-        time.sleep(lenteur.get(len(audio), 0))
+        time.sleep(0.7 if len(audio) in lent else 0)
         return f"son {len(audio)}"
 
     faux.repondre = repondre
-    for genre, phrase, version, longueur in [
-        ("final", 1, 1, 1000),
-        ("partiel", 2, 1, 2000),
-        ("final", 2, 3, 3000),  # quick again
-        ("partiel", 3, 1, 4000),
+    for genre, phrase, version, longueur, servi in [
+        ("final", 1, 1, 12 * 16000, True),
+        ("partiel", 2, 1, 4000, True),
+        ("partiel", 2, 2, 5000, True),
+        ("partiel", 2, 3, 6000, False),
+        ("final", 2, 3, 7000, True),
+        ("partiel", 3, 1, 8000, True),
     ]:
+        avant = len(sorties.texte) + len(sorties.partiel)
         travail.soumettre(genre, phrase, version, son(longueur))
-        time.sleep(0.9)
-    assert [len(audio) for audio, _ in faux.appels] == [1000, 3000, 4000]
-    assert sorties.texte == ["son 1000", "son 3000"] and sorties.partiel == ["son 4000"]
+        if servi:
+            attendre(lambda: len(sorties.texte) + len(sorties.partiel) > avant)
+        else:
+            time.sleep(0.3)
+    assert [len(audio) for audio, _ in faux.appels] == [192000, 4000, 5000, 7000, 8000]
+    assert sorties.partiel == ["son 4000", "son 5000", "son 8000"]
 
 
-def test_la_memoire_liberee_rendue_entre_deux_phrases(faux, monkeypatch):
-    """What the recognitions freed goes back to the system after a final text once nothing
-    waits: not between two jobs of a queue, nor within an utterance."""
-    rendus = []
-    vraie = ctypes.CDLL
+ENFANT_MEMOIRE = r"""
+import ctypes, json, sys, threading, time, types
+import copilote
 
-    class Bibliotheque:
-        def __init__(self, nom, *args, **kwargs):
-            self._vraie = vraie(nom, *args, **kwargs)
+appels, bibliotheques, rendus = [], [], []
+porte = threading.Event()
+porte.set()
 
-        def __getattr__(self, nom):
-            if nom != "malloc_trim":
-                return getattr(self._vraie, nom)
-            return lambda marge: rendus.append((marge, len(faux.appels))) or 1
+class WhisperModel:
+    def __init__(self, nom, **options):
+        pass
 
-    monkeypatch.setattr(ctypes, "CDLL", Bibliotheque)
-    travail, sorties = pret(*ouvrier())
-    servir(faux, travail, sorties, [("final", 2, 1, 2000), ("final", 3, 1, 3000)])
-    attendre(lambda: rendus)
-    travail.soumettre("partiel", 4, 1, son(1000))
-    travail.soumettre("anticipe", 5, 1, son(1500))
-    attendre(lambda: len(faux.appels) == 5)
-    time.sleep(0.1)
-    assert rendus == [(0, 3)]
-    assert sorties.texte == ["son 2000", "son 3000"]
+    def transcribe(self, audio, **options):
+        appels.append(len(audio))
+        porte.wait(10)
+        segment = types.SimpleNamespace(
+            text=f"son {len(audio)}", no_speech_prob=0.1, avg_logprob=-0.2, compression_ratio=1.2
+        )
+        return iter([segment]), None
+
+sys.modules["faster_whisper"] = types.SimpleNamespace(WhisperModel=WhisperModel)
+
+class Fonction:
+    argtypes = restype = None
+
+    def __call__(self, marge):
+        typee = self.argtypes == [ctypes.c_size_t] and self.restype is ctypes.c_int
+        rendus.append([marge, typee, len(appels)])
+        return 1
+
+vraie = ctypes.CDLL
+
+class Bibliotheque:
+    def __init__(self, nom, *args, **kwargs):
+        self._vraie = vraie(nom, *args, **kwargs)
+        self._rogner = Fonction()
+        bibliotheques.append(nom)
+
+    def __getattr__(self, nom):
+        return self._rogner if nom == "malloc_trim" else getattr(self._vraie, nom)
+
+ctypes.CDLL = Bibliotheque
+
+def attendre(condition):
+    fin = time.monotonic() + 10
+    while not condition():
+        if time.monotonic() > fin:
+            raise SystemExit(json.dumps([appels, rendus, textes]))
+        time.sleep(0.005)
+
+textes, statuts, anticipes = [], [], []
+travail = copilote.Transcription("faux", textes.append, textes.append, statuts.append, anticipes.append)
+travail.start()
+attendre(lambda: "Whisper prêt" in statuts)
+son = lambda n: [0.1] + [0.0] * (n - 1)
+
+# two finals queued behind a partial: memory goes back once, when nothing waits
+porte.clear()
+travail.soumettre("partiel", 1, 1, son(100))
+attendre(lambda: len(appels) == 1)
+travail.soumettre("final", 2, 1, son(2000))
+travail.soumettre("final", 3, 1, son(3000))
+porte.set()
+attendre(lambda: len(rendus) == 1)
+# a final that reuses the anticipated text ran no recognition: nothing to give back
+travail.soumettre("anticipe", 4, 9, son(1500))
+attendre(lambda: anticipes)
+travail.soumettre("final", 4, 9, son(1500))
+attendre(lambda: len(textes) == 4)
+time.sleep(0.1)
+travail.soumettre("partiel", 5, 1, son(1000))
+attendre(lambda: len(textes) == 5)
+travail.soumettre("final", 6, 1, son(2500))
+attendre(lambda: len(rendus) == 2)
+time.sleep(0.1)
+print(json.dumps({"bibliotheques": len(bibliotheques), "rendus": rendus, "appels": appels}))
+"""
+
+
+def test_la_memoire_liberee_rendue_apres_une_reconnaissance_finale():
+    """What the recognitions freed goes back to the system after a final that ran one, once
+    nothing waits; the C library's function is looked up once, typed. In a child interpreter,
+    since the lookup is kept for the process."""
+    fini = subprocess.run(
+        [sys.executable, "-c", ENFANT_MEMOIRE], capture_output=True, text=True, timeout=60
+    )
+    assert fini.returncode == 0, fini.stderr + fini.stdout
+    vu = json.loads(fini.stdout.splitlines()[-1])
+    assert vu["appels"] == [100, 2000, 3000, 1500, 1000, 2500]
+    assert vu["rendus"] == [[0, True, 3], [0, True, 6]]
+    assert vu["bibliotheques"] == 1
 
 
 def test_une_panne_n_arrete_pas_le_travail(faux, capfd):

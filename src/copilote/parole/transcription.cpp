@@ -37,6 +37,11 @@ constexpr double JETONS_MAX = 220;  // Whisper's 448 less its longest prompt
 // each text would be stale before it came, and the one under way when the speech pauses would
 // hold the anticipated and final texts back by as long.
 constexpr auto PARTIEL_MAX = std::chrono::duration<double>(PARTIEL);
+// A partial is at most the last PARTIEL_DUREE of speech: what a clip that long costs tells what
+// the next partial will, while a long final, which costs several times more, tells nothing. A
+// short final or anticipated job counts too, so that one slow partial does not silence the
+// partials for good.
+constexpr std::size_t ECHANTILLONS_PARTIEL = static_cast<std::size_t>(PARTIEL_DUREE) * TAUX;
 
 void signaler(std::string_view lieu, const std::exception_ptr& erreur) {
   hote::trace::imprimer(erreur);
@@ -164,12 +169,13 @@ void Transcription::executer(std::stop_token arret) {
     const bool seul = file_.empty();
     garde.unlock();
     // something more useful waits, or it would come too late
-    if (travail.genre == Genre::partiel && (!seul || derniere_duree_ > PARTIEL_MAX)) continue;
+    if (travail.genre == Genre::partiel && (!seul || duree_courte_ > PARTIEL_MAX)) continue;
     const bool finale = travail.genre == Genre::final;
-    servir(std::move(travail));
+    const bool reconnu = servir(std::move(travail));
     // Between utterances, what the recognitions freed goes back to the system rather than
-    // staying resident; within one, the next job would only take those pages again.
-    if (finale && en_attente() == 0) plateforme::rendre_memoire();
+    // staying resident; within one, the next job would only take those pages again. A final
+    // that reused the anticipated text freed nothing.
+    if (finale && reconnu && en_attente() == 0) plateforme::rendre_memoire();
   }
 }
 
@@ -238,35 +244,44 @@ void Transcription::changer(Reconnaisseur::Etat etat, std::string raison) {
   }
 }
 
-void Transcription::servir(Travail travail) {
+bool Transcription::servir(Travail travail) {
+  bool reconnu = false;
   try {
     if (travail.genre == Genre::final) {
       finie_ = travail.phrase;
       const std::pair cle{travail.phrase, travail.version};
-      const std::string texte =
-          cle_anticipation_ == cle ? texte_anticipation_ : ecouter(std::move(travail.audio));
+      std::string texte;
+      if (cle_anticipation_ == cle) {
+        texte = texte_anticipation_;
+      } else {
+        reconnu = true;
+        texte = ecouter(std::move(travail.audio));
+      }
       if (!texte.empty()) rappeler(rappels_.sur_texte, texte);
-      return;
+      return reconnu;
     }
-    if (travail.phrase <= finie_) return;  // already final
+    if (travail.phrase <= finie_) return false;  // already final
+    reconnu = true;
     if (travail.genre == Genre::anticipe) {
       std::string texte = ecouter(std::move(travail.audio));
       cle_anticipation_ = std::pair{travail.phrase, travail.version};
       texte_anticipation_ = texte;
       if (!texte.empty()) rappeler(rappels_.sur_anticipation, texte);
-      return;
+      return true;
     }
     const std::string texte = ecouter(std::move(travail.audio));
     if (!texte.empty()) rappeler(rappels_.sur_partiel, texte);
   } catch (...) {
     signaler("transcription", std::current_exception());
   }
+  return reconnu;
 }
 
 std::string Transcription::ecouter(std::vector<float> audio) {
+  const bool courte = audio.size() <= ECHANTILLONS_PARTIEL;
   const socle::Instant debut = socle::Horloge::maintenant();
   std::string texte = transcrire(std::move(audio));
-  derniere_duree_ = socle::Horloge::maintenant() - debut;
+  if (courte) duree_courte_ = socle::Horloge::maintenant() - debut;
   return texte;
 }
 

@@ -93,7 +93,7 @@ class Transcription {
 
   void executer(std::stop_token arret);
   bool charger();
-  void servir(Travail travail);
+  bool servir(Travail travail);                   // whether a recognition ran
   std::string ecouter(std::vector<float> audio);  // `transcrire`, timed
   void rappeler(const Rappel& rappel, const std::string& texte) const;
   void changer(Reconnaisseur::Etat etat, std::string raison = {});
@@ -117,7 +117,7 @@ class Transcription {
   std::int64_t finie_ = 0;
   std::optional<std::pair<std::int64_t, std::int64_t>> cle_anticipation_;
   std::string texte_anticipation_;
-  socle::Duree derniere_duree_{};  // of the last recognition of a job
+  socle::Duree duree_courte_{};  // of the last recognition of a clip no longer than a partial
   hote::Objet parakeet_;
   hote::Objet whisper_;
   mutable std::mutex verrou_modele_;  // guards the two recognisers for `transcrire` callers
