@@ -166,3 +166,64 @@ def test_la_fenetre_dit_les_cotes_perdus_pendant_la_coupure(tmp_path):
             assert appli.fin() == 0
     finally:
         subprocess.run([str(SERVEUR), "stop", str(dossier)], check=False)
+
+
+ENFANT_LAISSE = r"""
+import gc, json, sys, time
+import copilote
+
+statuts = []
+travail = copilote.Transcription("small", lambda t: None, lambda t: None, lambda t: None)
+ecoute = copilote.Ecoute(travail, statuts.append, "sortie")
+print("PRET", flush=True)
+sys.stdin.readline()  # the server is stopped
+ecoute.start()
+time.sleep(0.5)  # its reader waits on the server for the output's name
+debut = time.monotonic()
+del ecoute
+gc.collect()
+print(json.dumps({"arret": time.monotonic() - debut, "statuts": statuts}), flush=True)
+sys.stdin.readline()  # the server goes on, and lets the reader go
+time.sleep(3)
+print(json.dumps(statuts), flush=True)
+"""
+
+
+def test_une_ecoute_detruite_sous_un_lecteur_bloque_n_est_plus_touchee(tmp_path):
+    """A reader that the stopped sound server holds is left behind when its capture goes; once
+    the server lets it go, it reaches nothing of the capture that is no more."""
+    dossier = tmp_path / "son"
+    env = dict(os.environ, **demarrer_serveur(dossier))
+    serveur = int((dossier / "pulse.pid").read_text())
+    enfant = subprocess.Popen(
+        [sys.executable, "-c", ENFANT_LAISSE],
+        env=env,
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+    )
+
+    def suite():
+        ligne = enfant.stdout.readline()
+        assert ligne, (enfant.wait(timeout=10), enfant.stderr.read())
+        return ligne.strip()
+
+    try:
+        assert suite() == "PRET"
+        os.kill(serveur, signal.SIGSTOP)
+        try:
+            enfant.stdin.write("\n")
+            enfant.stdin.flush()
+            detruite = json.loads(suite())
+        finally:
+            os.kill(serveur, signal.SIGCONT)
+        enfant.stdin.write("\n")
+        enfant.stdin.flush()
+        apres = json.loads(suite())
+        assert enfant.wait(timeout=30) == 0, enfant.stderr.read()
+    finally:
+        enfant.kill()
+        subprocess.run([str(SERVEUR), "stop", str(dossier)], check=False)
+    assert detruite["arret"] > 1.9  # the reader was held, and left behind
+    assert apres == detruite["statuts"] == []

@@ -6,6 +6,10 @@
 #include <memory>
 #include <mutex>
 
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#endif
+
 namespace socle {
 namespace {
 
@@ -42,11 +46,19 @@ Fil::Fil(std::string nom, Corps corps)
       fil_([nom = std::move(nom), corps = std::move(corps), fini = fini_](std::stop_token arret) {
         try {
           corps(arret);
+#if __has_include(<cxxabi.h>)
+        } catch (abi::__forced_unwind&) {
+          // The thread is being ended (the interpreter ends one that comes back to it during
+          // its shut-down): swallowing that unwinding would abort the process.
+          *fini = true;
+          throw;
+#endif
         } catch (...) {
           rapporter(nom, std::current_exception());
         }
         *fini = true;
-      }) {}
+      }) {
+}
 
 Fil& Fil::operator=(Fil&& autre) noexcept {
   if (this != &autre) {

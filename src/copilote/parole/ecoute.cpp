@@ -54,6 +54,29 @@ void laisser(socle::Fil lecteur) {
 
 }  // namespace
 
+// All that a reader reaches of its capture. A reader left behind is cut off from it: the sound
+// server may let it go long after the capture is gone.
+class Ecoute::Lien {
+ public:
+  explicit Lien(Ecoute& ecoute) : ecoute_(&ecoute) {}
+
+  /// `faire(capture)`, which stays alive meanwhile; false once cut off, else what it returns.
+  template <class Faire>
+  bool avec(Faire&& faire) {
+    std::lock_guard garde(verrou_);
+    return ecoute_ != nullptr && faire(*ecoute_);
+  }
+  /// Waits for a `faire` under way to end.
+  void couper() {
+    std::lock_guard garde(verrou_);
+    ecoute_ = nullptr;
+  }
+
+ private:
+  std::mutex verrou_;
+  Ecoute* ecoute_;
+};
+
 hote::Objet detecteur_partage() {
   std::lock_guard garde(verrou_detecteur);
   static auto* modele = new hote::Objet();
@@ -121,20 +144,22 @@ void Ecoute::reprendre() {
 
 // Each reader closes its own stream as it leaves: none is closed under a read.
 void Ecoute::finir_les_lecteurs() {
-  std::vector<socle::Fil> lecteurs;
+  std::vector<Lecteur> lecteurs;
   {
     std::lock_guard garde(verrou_noms_);
     lecteurs.swap(lecteurs_);
   }
-  for (auto& lecteur : lecteurs) lecteur.demander_arret();
+  for (auto& lecteur : lecteurs) lecteur.fil.demander_arret();
   const auto limite = std::chrono::steady_clock::now() + FIN_DE_LECTURE;
   for (auto& lecteur : lecteurs) {
-    while (!lecteur.fini() && std::chrono::steady_clock::now() < limite)
+    while (!lecteur.fil.fini() && std::chrono::steady_clock::now() < limite)
       std::this_thread::sleep_for(ATTENTE_MIN);
-    if (lecteur.fini())
-      lecteur.arreter();
-    else
-      laisser(std::move(lecteur));
+    if (lecteur.fil.fini()) {
+      lecteur.fil.arreter();
+    } else {
+      lecteur.lien->couper();
+      laisser(std::move(lecteur.fil));
+    }
   }
 }
 
@@ -161,52 +186,76 @@ void Ecoute::ouvrir_sans_attendre() {
   if (arretee_) return;
   const std::int64_t numero = ++generation;
   ouverture = socle::Horloge::secondes();
-  std::erase_if(lecteurs_, [](const socle::Fil& l) { return l.fini(); });
-  lecteurs_.emplace_back("lecture du son",
-                         [this, numero](std::stop_token a) { capturer(numero, a); });
+  std::erase_if(lecteurs_, [](const Lecteur& l) { return l.fil.fini(); });
+  auto lien = std::make_shared<Lien>(*this);
+  socle::Fil fil("lecture du son", [lien, numero, source = source_](std::stop_token a) {
+    capturer(*lien, source, numero, a);
+  });
+  lecteurs_.push_back({std::move(fil), std::move(lien)});
 }
 
-void Ecoute::capturer(std::int64_t numero, std::stop_token arret) {
+// A reader's own: it reaches its capture only through `lien`, and a block read once it is told
+// to go, or cut off, is not this capture's any more.
+void Ecoute::capturer(Lien& lien, const std::string& source, std::int64_t numero,
+                      std::stop_token arret) {
+  const auto encore = [&] {
+    return !arret.stop_requested() &&
+           lien.avec([numero](Ecoute& e) { return e.generation == numero; });
+  };
+  const auto donner = [&](const std::vector<float>& bloc) {
+    return !arret.stop_requested() && lien.avec([&](Ecoute& e) {
+      if (e.generation != numero) return false;
+      e.ajouter(bloc);
+      return true;
+    });
+  };
   try {
-    if (source_ == "micro")
-      capturer_micro(numero, arret);
+    if (source == "micro")
+      capturer_micro(lien, encore, donner);
     else
-      capturer_sortie(numero, arret);
-  } catch (...) {
-    // A stream closed under a read, to stop or to reopen, is no failure to tell.
-    if (arret.stop_requested() || generation != numero) return;
+      capturer_sortie(lien, arret, encore, donner);
+  } catch (const std::exception&) {
+    // A stream closed under a read, to stop or to reopen, is no failure to tell. Only the
+    // library's failures are caught: a thread that the interpreter ends unwinds through here.
+    if (!encore()) return;
     hote::trace::imprimer(std::current_exception());
   }
 }
 
-void Ecoute::capturer_sortie(std::int64_t numero, std::stop_token arret) {
+void Ecoute::capturer_sortie(Lien& lien, std::stop_token arret, const Encore& encore,
+                             const Donner& donner) {
   const std::string nom = plateforme::nom_sortie();
-  {
-    std::lock_guard garde(verrou_noms_);
-    sortie_ = nom;
-  }
-  if (sur_statut_) sur_statut_("Écoute : " + nom);
+  const bool annonce = lien.avec([&nom](Ecoute& e) {
+    {
+      std::lock_guard garde(e.verrou_noms_);
+      e.sortie_ = nom;
+    }
+    if (e.sur_statut_) e.sur_statut_("Écoute : " + nom);
+    return true;
+  });
+  if (!annonce) return;
   hote::soundcard::Enregistrement enregistrement(plateforme::enregistreur_sortie(TAUX, nom));
-  // A block read once this reader is told to go is not this capture's any more.
-  const auto encore = [&] { return generation == numero && !arret.stop_requested(); };
   bool a_jour = false;  // the last read waited for its block: nothing is behind
   while (encore()) {
-    if (!actif && a_jour && !socle::Horloge::dormir(AVANT_BLOC, arret)) break;
+    const bool inactive = lien.avec([](Ecoute& e) { return !e.actif; });
+    if (inactive && a_jour && !socle::Horloge::dormir(AVANT_BLOC, arret)) break;
     const double debut = socle::Horloge::secondes();
     std::vector<float> bloc = enregistrement.lire(ECHANTILLONS_BLOC, encore);
     a_jour = socle::Horloge::secondes() - debut > LECTURE_ATTENDUE;
-    if (encore()) ajouter(bloc);
+    if (!donner(bloc)) break;
   }
 }
 
-void Ecoute::capturer_micro(std::int64_t numero, std::stop_token arret) {
-  const auto voulu = micro_voulu();
-  {
-    std::lock_guard garde(verrou_noms_);
-    sortie_ = voulu;
-  }
+void Ecoute::capturer_micro(Lien& lien, const Encore& encore, const Donner& donner) {
+  std::optional<std::string> voulu;
+  const bool lie = lien.avec([&voulu](Ecoute& e) {
+    std::lock_guard garde(e.verrou_noms_);
+    voulu = e.micro_voulu_;
+    e.sortie_ = voulu;
+    return true;
+  });
+  if (!lie) return;
   hote::sounddevice::FluxEntree flux(index_micro(voulu), TAUX, ECHANTILLONS_BLOC);
-  const auto encore = [&] { return generation == numero && !arret.stop_requested(); };
   while (encore()) {
     // A read waits inside PortAudio, where nothing can stop it; only a whole block is read.
     const int pretes = flux.disponibles();
@@ -217,7 +266,7 @@ void Ecoute::capturer_micro(std::int64_t numero, std::stop_token arret) {
       continue;
     }
     std::vector<float> bloc = flux.lire(ECHANTILLONS_BLOC);
-    if (encore()) ajouter(bloc);
+    if (!donner(bloc)) break;
   }
 }
 

@@ -50,7 +50,7 @@ class Ecoute {
 
   void demarrer();
   /// Stops and joins every thread; a reader that stays blocked in the sound library for 2 s
-  /// is left behind, unjoined.
+  /// is left behind, unjoined, and cut off: it never reaches this capture again.
   void arreter();
   /// Closes the device and ends its reader until `reprendre`; the supervisor leaves it closed,
   /// and a closed side is not lost. Returns once the device is closed.
@@ -99,11 +99,21 @@ class Ecoute {
   hote::PyObjet* detecteur_sans_attendre() const;
 
  private:
+  class Lien;
+  struct Lecteur {
+    socle::Fil fil;
+    std::shared_ptr<Lien> lien;  // shared with the reader's thread
+  };
+  using Encore = std::function<bool()>;
+  using Donner = std::function<bool(const std::vector<float>&)>;
+
   void ouvrir_sans_attendre();  // with verrou_appareil_ held
   void finir_les_lecteurs();    // with verrou_appareil_ held
-  void capturer(std::int64_t generation, std::stop_token arret);
-  void capturer_sortie(std::int64_t generation, std::stop_token arret);
-  void capturer_micro(std::int64_t generation, std::stop_token arret);
+  static void capturer(Lien& lien, const std::string& source, std::int64_t generation,
+                       std::stop_token arret);
+  static void capturer_sortie(Lien& lien, std::stop_token arret, const Encore& encore,
+                              const Donner& donner);
+  static void capturer_micro(Lien& lien, const Encore& encore, const Donner& donner);
   void couper();  // with verrou_ held
   socle::Duree attente_du_veilleur();
   std::vector<float> joindre(std::size_t derniers) const;
@@ -130,7 +140,7 @@ class Ecoute {
   std::optional<std::string> micro_voulu_;
   mutable std::mutex verrou_detecteur_;
   hote::Objet detecteur_;
-  std::vector<socle::Fil> lecteurs_;
+  std::vector<Lecteur> lecteurs_;
   bool arretee_ = false;
   std::atomic<bool> suspendue_{false};
   bool premiere_ouverture_faite_ = false;  // guarded by verrou_appareil_
