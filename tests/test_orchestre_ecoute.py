@@ -14,6 +14,7 @@ import copilote
 import moteurs
 from doubles.fenetre import FenetreEnregistreuse
 from doubles.invites import erreurs_de_mots, invites
+from doubles.micro_fige import FluxBloque, encore_ouverts, micro_bloque  # noqa: F401
 from doubles.orchestre import orchestre  # noqa: F401
 from doubles.orchestre import vider_la_file
 from doubles.scenario_claude import OutilClaude, reponse
@@ -77,12 +78,13 @@ def test_le_micro_n_est_ouvert_que_pendant_l_ecoute(orchestre):
     d.activer_ecoute(True)
     attendre(lambda: len(enregistrements("micro")) == 1)
     api.reglage("micro", False)  # "micro coupé"
-    assert enregistrements("micro") == []
+    attendre(lambda: enregistrements("micro") == [])
     api.reglage("micro", True)
     attendre(lambda: len(enregistrements("micro")) == 1)
     d.journal.write_text("=== Vente ===\n", encoding="utf-8")
     d.activer_ecoute(False)
-    assert d.etat_ecoute() == "pause" and enregistrements("micro") == []
+    assert d.etat_ecoute() == "pause"
+    attendre(lambda: enregistrements("micro") == [])
 
     fichier, attendu = invites(1)[0]
     d.activer_ecoute(True)
@@ -91,6 +93,40 @@ def test_le_micro_n_est_ouvert_que_pendant_l_ecoute(orchestre):
     dits = d.fenetre.attendre(lambda e: any(g == "moi" for g, _ in e), 60)
     texte = " ".join(v["texte"] for g, v in dits if g == "moi")
     assert erreurs_de_mots(attendu, texte) <= 0.5, (texte, attendu)
+
+
+class FluxLent(FluxBloque):
+    """A stream whose every look at what is ready takes a second, as while the sound library
+    is reset: its reader needs that long to let the device go."""
+
+    @property
+    def read_available(self):
+        time.sleep(1.0)
+        return 0
+
+
+def test_le_micro_s_ouvre_et_se_ferme_sans_retenir_la_page(orchestre, micro_bloque):
+    micro_bloque.InputStream = FluxLent
+    d = orchestre()
+    api = copilote.Api(d)
+    d.micro.demarrer()
+    allumer, eteindre = (lambda: d.activer_ecoute(True)), (lambda: d.activer_ecoute(False))
+    micro = {True: lambda: api.reglage("micro", True), False: lambda: api.reglage("micro", False)}
+    # What the page asks, quickly one after the other, and whether the microphone ends open.
+    for appels, ouvert in [
+        ([allumer], True),
+        ([eteindre], False),
+        ([allumer, eteindre], False),
+        ([allumer, eteindre, allumer], True),
+        ([micro[False], micro[True], micro[False]], False),
+        ([micro[True]], True),
+    ]:
+        debut = time.monotonic()
+        for appel in appels:
+            appel()
+        assert time.monotonic() - debut < 0.3
+        time.sleep(2.5)  # longer than a reader takes to stop, and the next opening
+        assert (len(encore_ouverts()), d.micro.suspendue) == (int(ouvert), not ouvert), appels
 
 
 def test_debut_de_l_echange_une_seule_fois(orchestre):

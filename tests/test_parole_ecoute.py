@@ -6,10 +6,8 @@ scripted `sounddevice` whose stream never has a block ready.
 """
 
 import gc
-import sys
 import threading
 import time
-import types
 import weakref
 
 import numpy as np
@@ -17,6 +15,7 @@ import pytest
 
 import beta
 import copilote
+from doubles.micro_fige import FluxBloque, encore_ouverts, micro_bloque  # noqa: F401
 
 BLOC = 1600
 
@@ -282,49 +281,6 @@ def test_une_ecoute_prise_dans_une_boucle_est_ramassee(horloge, boucle):
 
 
 # --- The device: readers, generations and the supervisor -----------------------------------
-
-
-class FluxBloque:
-    """A stalled device: no frame ever comes, and a read would wait until the stream closes."""
-
-    ouverts = []
-    read_available = 0
-
-    def __init__(self, **options):
-        self.options, self.ferme = options, threading.Event()
-        FluxBloque.ouverts.append(self)
-
-    def start(self):
-        pass
-
-    def read(self, trames):
-        self.ferme.wait(30)
-        return np.zeros((trames, 1), np.float32), False
-
-    def close(self):
-        self.ferme.set()
-
-
-def encore_ouverts():
-    return [f for f in FluxBloque.ouverts if not f.ferme.is_set()]
-
-
-@pytest.fixture
-def micro_bloque(monkeypatch):
-    FluxBloque.ouverts = []
-    faux = types.ModuleType("sounddevice")
-    faux.InputStream = FluxBloque
-    faux.reinitialisations = 0
-
-    def reinitialiser():
-        # PortAudio ends under whatever stream is still open: none may be.
-        assert encore_ouverts() == [], "PortAudio terminé sous un flux ouvert"
-        faux.reinitialisations += 1
-
-    faux._terminate = reinitialiser
-    faux._initialize = lambda: None
-    monkeypatch.setitem(sys.modules, "sounddevice", faux)
-    return faux
 
 
 def attendre(condition, delai=5.0):

@@ -67,7 +67,8 @@ class Divuzeda {
   void redessiner_au_retour(std::stop_token arret);
   void activer_ecoute(bool active);
   /// The microphone is open and accepts sound only while listening is on and the setting
-  /// `micro` allows it; otherwise its device is closed. Called with `etat().activation` held.
+  /// `micro` allows it; otherwise its device is closed. Returns at once, the device opened or
+  /// closed afterwards as the last call wants it. Called with `etat().activation` held.
   void regler_micro();
   /// "ecoute", "pause" or "veille".
   std::string etat_ecoute() const;

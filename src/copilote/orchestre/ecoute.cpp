@@ -70,9 +70,9 @@ void Divuzeda::activer_ecoute(bool active) {
 // The other party's capture stays open whatever the state, for the sound watcher.
 void Divuzeda::regler_micro() {
   const bool voulu = etat_.ecoute_active && reglages_.booleen("micro", true);
-  if (voulu) micro_->reprendre();
   micro_->actif = voulu;
-  if (!voulu) micro_->suspendre();
+  // A reader may take seconds to let its device go: the page's call does not wait for it.
+  micro_->vouloir_ouverte(voulu);
 }
 
 std::string Divuzeda::statut_d_ecoute(bool avec_ia) const {

@@ -76,6 +76,9 @@ void lier_capture(ClasseDivuzeda& classe) {
       .def_prop_rw(
           "micro_voulu", [](const Ecoute& e) { return e.micro_voulu(); },
           [](Ecoute& e, std::optional<std::string> nom) { e.micro_voulu(nom); }, nb::arg().none())
+      .def_prop_ro("suspendue", &Ecoute::suspendue)
+      // For tests that put a capture to work without the whole start-up.
+      .def("demarrer", &Ecoute::demarrer, SansGil())
       .def("vider", &Ecoute::vider, SansGil())
       .def(
           "changer_micro",

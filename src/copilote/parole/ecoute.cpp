@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "copilote/parole/arret.hpp"
 #include "copilote/parole/micros.hpp"
@@ -118,10 +119,14 @@ void Ecoute::demarrer() {
 }
 
 void Ecoute::arreter() {
+  socle::Fil applicateur;
   {
+    std::lock_guard voulu(verrou_voulu_);
     std::lock_guard garde(verrou_noms_);
     arretee_ = true;
+    applicateur = std::move(applicateur_);
   }
+  applicateur.arreter();
   gardien_.arreter();
   veilleur_.arreter();
   std::lock_guard appareil(verrou_appareil_);
@@ -140,6 +145,35 @@ void Ecoute::reprendre() {
   suspendue_ = false;
   if (mise_en_route > 0) mise_en_route = socle::Horloge::secondes();
   if (premiere_ouverture_faite_) ouvrir_sans_attendre();  // else the start opens it
+}
+
+void Ecoute::vouloir_ouverte(bool ouverte) {
+  std::lock_guard voulu(verrou_voulu_);
+  {
+    std::lock_guard garde(verrou_noms_);
+    if (arretee_) return;
+  }
+  voulue_ = ouverte;
+  if (applicateur_.en_cours())
+    voulu_change_.notify_one();
+  else
+    applicateur_ =
+        socle::Fil("ouverture de l'écoute", [this](std::stop_token arret) { appliquer(arret); });
+}
+
+// Takes up only the latest wish: one that came while a closing waited for its reader is
+// applied right after it, and those it replaced never are.
+void Ecoute::appliquer(std::stop_token arret) {
+  std::unique_lock voulu(verrou_voulu_);
+  while (voulu_change_.wait(voulu, arret, [this] { return voulue_.has_value(); })) {
+    const bool ouverte = *std::exchange(voulue_, std::nullopt);
+    voulu.unlock();
+    if (ouverte)
+      reprendre();
+    else
+      suspendre();
+    voulu.lock();
+  }
 }
 
 // Each reader closes its own stream as it leaves: none is closed under a read.

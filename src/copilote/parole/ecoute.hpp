@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -58,6 +59,9 @@ class Ecoute {
   /// Opens the device again after `suspendre`, as a new opening; nothing while it is open.
   void reprendre();
   bool suspendue() const { return suspendue_; }
+  /// `reprendre` or `suspendre` on this capture's own thread; returns at once. However the
+  /// calls and the work interleave, the device ends as the last call wants it.
+  void vouloir_ouverte(bool ouverte);
   /// Stops listening and drops the utterance in progress, without a job.
   void vider();
   /// Points at the microphone of that name (none or empty: the default input) and reopens.
@@ -115,6 +119,7 @@ class Ecoute {
                               const Donner& donner);
   static void capturer_micro(Lien& lien, const Encore& encore, const Donner& donner);
   void couper();  // with verrou_ held
+  void appliquer(std::stop_token arret);
   socle::Duree attente_du_veilleur();
   std::vector<float> joindre(std::size_t derniers) const;
 
@@ -147,6 +152,11 @@ class Ecoute {
 
   socle::Fil veilleur_;
   socle::Fil gardien_;
+
+  std::mutex verrou_voulu_;  // taken before verrou_noms_
+  std::condition_variable_any voulu_change_;
+  std::optional<bool> voulue_;  // asked for, not yet taken up
+  socle::Fil applicateur_;      // started by the first call
 };
 
 }  // namespace copilote::parole
