@@ -260,9 +260,9 @@ def test_une_reponse_coupee_est_dite_et_jamais_apprise(d, fin, marque, apprise):
 
 
 class FenetreLente(FenetreEnregistreuse):
-    def evaluate_js(self, script):
+    def run_js(self, script):
         time.sleep(0.002)
-        super().evaluate_js(script)
+        super().run_js(script)
 
 
 def test_arret_sans_vider_la_file(orchestre):  # noqa: F811

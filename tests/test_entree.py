@@ -117,6 +117,21 @@ def test_fermer_malgre_un_appel_bloque(tmp_path):
         assert time.monotonic() - debut < 3
 
 
+def test_les_evenements_de_la_page_ne_laissent_rien_derriere_eux(tmp_path):
+    with Application(tmp_path) as appli:
+        appli.pret()
+        appli.attendre("!!window.distribuerEvenement")
+        appli.js(
+            "(() => { const suite = window.distribuerEvenement; window.recus = 0;"
+            " window.distribuerEvenement = (g, v) => { window.recus++; suite(g, v); };"
+            " return true; })()"
+        )
+        avant = appli.rappels()
+        time.sleep(3)  # the level and the lost sides are told at least once a second
+        apres = appli.rappels()
+        assert (appli.js("window.recus") >= 5, apres - avant) == (True, 0)
+
+
 def test_une_seconde_instance_n_ouvre_rien(tmp_path):
     with Application(tmp_path) as premiere:
         premiere.pret()

@@ -53,7 +53,7 @@ class Fenetre:
         self.native = None
         self.on_top = False
 
-    def evaluate_js(self, script):
+    def run_js(self, script):
         genre = script[len("recevoir(") :].split(",", 1)[0].strip('"')
         with self.verrou:
             self.compte[genre] = self.compte.get(genre, 0) + 1

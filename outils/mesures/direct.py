@@ -33,9 +33,9 @@ class Fenetre:
         self.evenements = []
         self.changement = threading.Condition()
 
-    def evaluate_js(self, script):
+    def run_js(self, script):
         instant = time.perf_counter()
-        genre, valeur = json.loads("[" + script[len("recevoir(") : -1] + "]")
+        genre, valeur = json.loads("[" + script.rstrip(" ")[len("recevoir(") : -1] + "]")
         with self.changement:
             self.evenements.append((instant, genre, valeur))
             self.changement.notify_all()

@@ -53,9 +53,9 @@ class Fenetre(FenetreEnregistreuse):
         super().__init__()
         self.instants = []
 
-    def evaluate_js(self, script):
+    def run_js(self, script):
         instant = time.perf_counter()
-        super().evaluate_js(script)
+        super().run_js(script)
         with self.changement:
             self.instants.append(instant)
 

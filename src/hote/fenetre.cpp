@@ -1,5 +1,7 @@
 #include "hote/fenetre.hpp"
 
+#include <algorithm>
+
 #include "hote/interne.hpp"
 
 namespace hote {
@@ -17,10 +19,16 @@ int entier(const Objet& valeur) {
 Fenetre::Fenetre(Objet fenetre) : fenetre_(std::move(fenetre)) {}
 
 void Fenetre::evaluer_js(const std::string& script) const {
+  // The toolkit's GTK side gives the web view the script's length in characters where bytes
+  // are counted: a script with accents would lose its end. Trailing spaces, one per byte beyond
+  // the first of each character, make up the difference and change nothing elsewhere.
+  const auto suite = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  const auto manque = static_cast<std::size_t>(std::ranges::count_if(script, suite));
   AvecGil gil;
-  Objet texte = interne::texte_python(script);
-  interne::verifie(
-      PyObject_CallMethod(fenetre_.pointeur(), "evaluate_js", "(O)", texte.pointeur()));
+  Objet texte = interne::texte_python(script + std::string(manque, ' '));
+  // Not `evaluate_js`: it keeps an entry for each call, for good, to hand a promise's result
+  // to a callback; nothing is read back here, and the page's dispatcher catches its own errors.
+  interne::verifie(PyObject_CallMethod(fenetre_.pointeur(), "run_js", "(O)", texte.pointeur()));
 }
 
 bool Fenetre::attendre_chargement(double secondes) const {

@@ -31,7 +31,8 @@ class FenetreEnregistreuse:
         self.dialogues = []
         self.choix = []
 
-    def evaluate_js(self, script):
+    def run_js(self, script):
+        script = script.rstrip(" ")  # what makes up a script's length for the web view
         with self.changement:
             self.scripts.append(script)
             trouve = _RECEVOIR.match(script)

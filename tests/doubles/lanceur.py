@@ -53,6 +53,8 @@ def _observer():
             fenetre.destroy()
         elif "echouer" in demande:
             _echouer(demande["echouer"])
+        elif "rappels" in demande:
+            repondre({"valeur": len(fenetre._callbacks)})
         elif "fenetre" in demande:
             valeur = {nom: getattr(fenetre, nom) for nom in _ATTRIBUTS_FENETRE}
             repondre({"valeur": {**valeur, "icone": _icone(fenetre)}})
@@ -225,6 +227,11 @@ class Application:
         """The main window's title, position, sizes, on-top flag, background colour and the
         size of its icon."""
         self._envoyer({"fenetre": True})
+        return self._reponse(delai)["valeur"]
+
+    def rappels(self, delai=30.0):
+        """How many entries the toolkit's window keeps for the results of page scripts."""
+        self._envoyer({"rappels": True})
         return self._reponse(delai)["valeur"]
 
     def echouer(self, message):
