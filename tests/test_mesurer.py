@@ -62,3 +62,38 @@ def test_une_rangee_en_echec_n_arrete_pas_les_suivantes(mesurer, monkeypatch, ca
     assert "la page ne s'est pas chargée" in sortie.err
     assert mesurer.main([]) == 1
     assert capsys.readouterr().out.splitlines()[0].split()[:2] == ["cassee", "échec"]
+
+
+@pytest.fixture
+def parole(mesurer):
+    chemin = OUTILS / "mesures" / "parole.py"
+    spec = importlib.util.spec_from_file_location("parole_teste", chemin)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+# One take whose speech ends at 10.0 s; each recognition takes 0.2 s, the final one ends at 11.0.
+@pytest.mark.parametrize(
+    "instantane, debut, anticipation",
+    [
+        (10.3, 10.35, 0.35),  # taken once the speech had ended: its text is the first
+        (9.8, 10.35, 0.8),  # taken in a pause, recognised after the end: the final is first
+        (9.8, 9.85, 0.8),
+        (None, None, 0.8),  # no snapshot
+    ],
+)
+def test_une_prise_jugee_sur_l_instant_de_son_instantane(parole, instantane, debut, anticipation):
+    reconnaissances = [(10.8, 11.0)]
+    evenements = []
+    if instantane is not None:
+        reconnaissances.insert(0, (debut, debut + 0.2))
+        evenements = [("instantane", instantane, None), ("anticipe", debut + 0.2, "Bonjour")]
+    evenements.append(("final", 11.0, "Bonjour"))
+
+    def avant(instant):
+        return max((r for r in reconnaissances if r[1] <= instant), key=lambda r: r[1])
+
+    assert parole.juger(evenements, 10.0, avant) == pytest.approx((anticipation, 0.8))
+    with pytest.raises(RuntimeError, match="aucun texte final"):
+        parole.juger(evenements[:-1], 10.0, avant)

@@ -31,6 +31,19 @@ MODELE = "small"
 CALME = 15.0  # seconds without voice nor text after which a prompt is over
 
 
+class Envois:
+    """Between the capture and the worker: notes when each anticipated snapshot is handed over,
+    as ("instantane", time, None)."""
+
+    def __init__(self, travail, noter):
+        self.travail, self.noter = travail, noter
+
+    def soumettre(self, genre, phrase, version, audio):
+        if genre == "anticipe":
+            self.noter(None)
+        self.travail.soumettre(genre, phrase, version, audio)
+
+
 class Chaine:
     """One worker and the microphone's capture (no partial snapshots), fed through the sound
     server's fake microphone."""
@@ -53,7 +66,7 @@ class Chaine:
         self.travail = copilote.Transcription(
             MODELE, noter("final"), noter("partiel"), self.statuts.append, noter("anticipe")
         )
-        self.ecoute = copilote.Ecoute(self.travail, None, "micro")
+        self.ecoute = copilote.Ecoute(Envois(self.travail, noter("instantane")), None, "micro")
         self.travail.start()
         self.ecoute.start()
         atexit.register(self.arreter)
@@ -171,35 +184,46 @@ _delais = {}
 PRISES = 24  # prompts of 2 to 4 s, each played once
 
 
-def _prise(c, fichier):
-    """(anticipated, final) delays of one take, from the end of the speech.
+def juger(evenements, fin, reconnaissance_avant):
+    """(anticipated, final) delays of one take, from the end of the speech at `fin`.
 
-    The final text is that of the prompt's last utterance. The anticipated one is the text of
-    the last snapshot of that utterance, when the snapshot was taken once the speech had ended;
-    when it was not (the voice activity lost a quiet stretch for 0.3 s, then the speech went on),
-    the user had no early text that holds the whole speech: the final text is the first."""
+    `evenements` are the take's (genre, time, text), in order; `reconnaissance_avant(instant)`
+    the (start, end) of the last recognition over by then. The final text is that of the
+    prompt's last utterance. The anticipated one is the text of the last snapshot of that
+    utterance, when the snapshot was taken once the speech had ended; when it was not (the
+    voice activity lost a quiet stretch for 0.3 s, then the speech went on), the user had no
+    early text that holds the whole speech: the final text is the first. Its recognition may
+    well start after the end of the speech, behind another one: that does not make it whole."""
+    finals = [i for i, e in enumerate(evenements) if e[0] == "final"]
+    if not finals:
+        raise RuntimeError("aucun texte final")
+    debut_phrase = finals[-2] + 1 if len(finals) > 1 else 0
+
+    def delai(instant):
+        debut, fin_reconnaissance = reconnaissance_avant(instant)
+        return instant - fin - (fin_reconnaissance - debut), debut
+
+    finale, _ = delai(evenements[finals[-1]][1])
+    anticipes = [e for e in evenements[debut_phrase : finals[-1]] if e[0] == "anticipe"]
+    if not anticipes:
+        return finale, finale
+    delai_anticipe, debut = delai(anticipes[-1][1])
+    # The snapshot that this recognition read: the last one handed over before it started.
+    prise = max((e[1] for e in evenements if e[0] == "instantane" and e[1] <= debut), default=None)
+    return (delai_anticipe if prise is not None and prise >= fin else finale), finale
+
+
+def _prise(c, fichier):
+    """(anticipated, final) delays of one take of `fichier`."""
     audio = echantillons(fichier)
     fin_du_son, _ = c.jouer(fichier)
     fin = fin_du_son - (len(audio) / 16000 - fin_de_parole(audio))
     with c.verrou:
         evenements = list(c.evenements)
-    finals = [i for i, e in enumerate(evenements) if e[0] == "final"]
-    if not finals:
-        raise RuntimeError(f"{fichier.name} : aucun texte final")
-    debut_phrase = finals[-2] + 1 if len(finals) > 1 else 0
-
-    def delai(instant):
-        debut, fin_reconnaissance = c.reconnaissance_avant(instant)
-        return instant - fin - (fin_reconnaissance - debut), debut
-
-    finale, _ = delai(evenements[finals[-1]][1])
-    anticipation = finale
-    anticipes = [e for e in evenements[debut_phrase : finals[-1]] if e[0] == "anticipe"]
-    if anticipes:
-        delai_anticipe, debut = delai(anticipes[-1][1])
-        if debut >= fin:
-            anticipation = delai_anticipe
-    return anticipation, finale
+    try:
+        return juger(evenements, fin, c.reconnaissance_avant)
+    except RuntimeError as e:
+        raise RuntimeError(f"{fichier.name} : {e}") from None
 
 
 def delais():
