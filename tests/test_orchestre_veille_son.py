@@ -4,6 +4,7 @@ at a time on the simulated clock."""
 import pytest
 
 import copilote
+from doubles.attente import attendre
 from doubles.orchestre import orchestre  # noqa: F401
 from doubles.orchestre import vider_la_file
 
@@ -121,6 +122,7 @@ def mettre_en_route(capture, depuis, dernier_bloc):
 def test_capture_perdue(orchestre, horloge, cote, depuis, dernier_bloc, perdue):
     d = orchestre()
     d.activer_ecoute(True)  # the microphone is closed, and so never lost, in standby
+    attendre(lambda: not d.micro.suspendue)  # opened on its own thread
     captures = {"lui": d.ecoute, "moi": d.micro}
     for nom, capture in captures.items():
         mettre_en_route(capture, *((depuis, dernier_bloc) if nom == cote else (10, 0.1)))
@@ -133,6 +135,7 @@ def test_capture_perdue(orchestre, horloge, cote, depuis, dernier_bloc, perdue):
 def test_capture_perdue_dite_jusqu_a_son_retour(orchestre, horloge):
     d = orchestre()
     d.activer_ecoute(True)
+    attendre(lambda: not d.micro.suspendue)
     for capture in (d.ecoute, d.micro):
         mettre_en_route(capture, 10, 0.1)
     d.micro.dernier_son = copilote._maintenant() - 5  # the microphone's server went away

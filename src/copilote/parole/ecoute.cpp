@@ -168,10 +168,15 @@ void Ecoute::appliquer(std::stop_token arret) {
   while (voulu_change_.wait(voulu, arret, [this] { return voulue_.has_value(); })) {
     const bool ouverte = *std::exchange(voulue_, std::nullopt);
     voulu.unlock();
-    if (ouverte)
-      reprendre();
-    else
-      suspendre();
+    try {
+      if (ouverte)
+        reprendre();
+      else
+        suspendre();
+    } catch (...) {
+      // Told, and the next wish is still taken up.
+      hote::trace::imprimer(std::current_exception());
+    }
     voulu.lock();
   }
 }
