@@ -304,6 +304,7 @@ def test_une_transcription_impossible_n_est_jamais_dite_prete(orchestre, tmp_pat
         else "Transcription indisponible : ce que dit le client n'est pas transcrit"
     )
     d.activer_ecoute(True)
+    fenetre.attendre(lambda e: ("ecoute", "ecoute") in e)  # what this switch said is out
     if avec_ia:  # the prompter, once its session is open, says what listening is worth
         fenetre.attendre(lambda e: ("statut", statut) in e, delai=30)
     deja = len(fenetre.evenements)
