@@ -40,7 +40,8 @@ constexpr auto PARTIEL_MAX = std::chrono::duration<double>(PARTIEL);
 // A partial is at most the last PARTIEL_DUREE of speech: what a clip that long costs tells what
 // the next partial will, while a long final, which costs several times more, tells nothing. A
 // short final or anticipated job counts too, so that one slow partial does not silence the
-// partials for good.
+// partials for good. None is tried again on a timer: each try costs a whole recognition, and
+// one still under way when a question ends holds its final text back by as long.
 constexpr std::size_t ECHANTILLONS_PARTIEL = static_cast<std::size_t>(PARTIEL_DUREE) * TAUX;
 
 void signaler(std::string_view lieu, const std::exception_ptr& erreur) {
