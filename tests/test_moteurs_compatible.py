@@ -274,6 +274,24 @@ def test_historique_de_session(pair):
     ]
 
 
+def test_un_tour_coupe_entre_deux_morceaux_est_repris(pair):
+    """Cut while its reader is between two pieces, and still held by whoever cut it: the next
+    turn follows the instructions alone, as services that want the turns to alternate need."""
+    pair.repondre(chat_sse("Bon", RETENUE, "jour"), chat_sse("ok"))
+    conversation = session()
+    flux = conversation.envoyer("un")
+    assert next(flux) == ("texte", "Bon")
+    moteurs._interrompre_tout()
+    with pytest.raises(RuntimeError, match=f"^{ARRETE}$"):
+        next(flux)
+    assert list(conversation.envoyer("deux")) == [("texte", "ok")]
+    assert pair.attendre(2)[1].json()["messages"] == [
+        {"role": "system", "content": "consignes"},
+        {"role": "user", "content": "deux"},
+    ]
+    del flux
+
+
 def test_historique_raccourci(pair):
     pair.repondre(*[chat_sse(f"r{i}") for i in range(22)])
     conversation = session()

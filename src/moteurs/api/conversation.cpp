@@ -23,7 +23,13 @@ class Tour final : public Flux {
     {
       std::lock_guard garde(verrou_);
       if (fini_) return std::nullopt;
-      if (arrete_) throw ErreurMoteur(ARRETE);
+      if (arrete_) {
+        // Cut between two pieces: taken back here, by its reader, since whoever cut it may
+        // hold it past the next turn.
+        fini_ = true;
+        if (requete_en_cours_) retirer_question();
+        throw ErreurMoteur(ARRETE);
+      }
       if (!requete_en_cours_) {
         historique_->push_back({"user", std::move(message_)});
         rang_ = historique_->size() - 1;
