@@ -438,24 +438,27 @@ travail.soumettre("final", 2, 1, son(2000))
 travail.soumettre("final", 3, 1, son(3000))
 porte.set()
 attendre(lambda: len(rendus) == 1)
-# a final that reuses the anticipated text ran no recognition: nothing to give back
+# a final that reuses the anticipated text gives back what its anticipation freed
 travail.soumettre("anticipe", 4, 9, son(1500))
 attendre(lambda: anticipes)
-travail.soumettre("final", 4, 9, son(1500))
-attendre(lambda: len(textes) == 4)
 time.sleep(0.1)
+assert len(rendus) == 1, rendus
+travail.soumettre("final", 4, 9, son(1500))
+attendre(lambda: len(rendus) == 2)
+# a partial is no end of utterance
 travail.soumettre("partiel", 5, 1, son(1000))
 attendre(lambda: len(textes) == 5)
+time.sleep(0.1)
 travail.soumettre("final", 6, 1, son(2500))
-attendre(lambda: len(rendus) == 2)
+attendre(lambda: len(rendus) == 3)
 time.sleep(0.1)
 print(json.dumps({"bibliotheques": len(bibliotheques), "rendus": rendus, "appels": appels}))
 """
 
 
-def test_la_memoire_liberee_rendue_apres_une_reconnaissance_finale():
-    """What the recognitions freed goes back to the system after a final that ran one, once
-    nothing waits; the C library's function is looked up once, typed. In a child interpreter,
+def test_la_memoire_liberee_rendue_apres_chaque_texte_final():
+    """What the recognitions freed goes back to the system after each final, once nothing
+    waits; the C library's function is looked up once, typed. In a child interpreter,
     since the lookup is kept for the process."""
     fini = subprocess.run(
         [sys.executable, "-c", ENFANT_MEMOIRE], capture_output=True, text=True, timeout=60
@@ -463,7 +466,7 @@ def test_la_memoire_liberee_rendue_apres_une_reconnaissance_finale():
     assert fini.returncode == 0, fini.stderr + fini.stdout
     vu = json.loads(fini.stdout.splitlines()[-1])
     assert vu["appels"] == [100, 2000, 3000, 1500, 1000, 2500]
-    assert vu["rendus"] == [[0, True, 3], [0, True, 6]]
+    assert vu["rendus"] == [[0, True, 3], [0, True, 4], [0, True, 6]]
     assert vu["bibliotheques"] == 1
 
 

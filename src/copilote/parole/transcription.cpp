@@ -172,11 +172,11 @@ void Transcription::executer(std::stop_token arret) {
     // something more useful waits, or it would come too late
     if (travail.genre == Genre::partiel && (!seul || duree_courte_ > PARTIEL_MAX)) continue;
     const bool finale = travail.genre == Genre::final;
-    const bool reconnu = servir(std::move(travail));
+    servir(std::move(travail));
     // Between utterances, what the recognitions freed goes back to the system rather than
     // staying resident; within one, the next job would only take those pages again. A final
-    // that reused the anticipated text freed nothing.
-    if (finale && reconnu && en_attente() == 0) plateforme::rendre_memoire();
+    // that reused the anticipated text ran nothing itself, but its anticipation did.
+    if (finale && en_attente() == 0) plateforme::rendre_memoire();
   }
 }
 
@@ -245,37 +245,28 @@ void Transcription::changer(Reconnaisseur::Etat etat, std::string raison) {
   }
 }
 
-bool Transcription::servir(Travail travail) {
-  bool reconnu = false;
+void Transcription::servir(Travail travail) {
   try {
     if (travail.genre == Genre::final) {
       finie_ = travail.phrase;
       const std::pair cle{travail.phrase, travail.version};
-      std::string texte;
-      if (cle_anticipation_ == cle) {
-        texte = texte_anticipation_;
-      } else {
-        reconnu = true;
-        texte = ecouter(std::move(travail.audio));
-      }
+      const std::string texte =
+          cle_anticipation_ == cle ? texte_anticipation_ : ecouter(std::move(travail.audio));
       if (!texte.empty()) rappeler(rappels_.sur_texte, texte);
-      return reconnu;
+      return;
     }
-    if (travail.phrase <= finie_) return false;  // already final
-    reconnu = true;
+    if (travail.phrase <= finie_) return;  // already final
+    const std::string texte = ecouter(std::move(travail.audio));
     if (travail.genre == Genre::anticipe) {
-      std::string texte = ecouter(std::move(travail.audio));
       cle_anticipation_ = std::pair{travail.phrase, travail.version};
       texte_anticipation_ = texte;
       if (!texte.empty()) rappeler(rappels_.sur_anticipation, texte);
-      return true;
+      return;
     }
-    const std::string texte = ecouter(std::move(travail.audio));
     if (!texte.empty()) rappeler(rappels_.sur_partiel, texte);
   } catch (...) {
     signaler("transcription", std::current_exception());
   }
-  return reconnu;
 }
 
 std::string Transcription::ecouter(std::vector<float> audio) {

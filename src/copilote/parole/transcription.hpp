@@ -93,7 +93,7 @@ class Transcription {
 
   void executer(std::stop_token arret);
   bool charger();
-  bool servir(Travail travail);                   // whether a recognition ran
+  void servir(Travail travail);
   std::string ecouter(std::vector<float> audio);  // `transcrire`, timed
   void rappeler(const Rappel& rappel, const std::string& texte) const;
   void changer(Reconnaisseur::Etat etat, std::string raison = {});
