@@ -342,6 +342,16 @@ def test_partiels_ecartes(faux):
     reconnus = servir(faux, travail, sorties, [("partiel", 4, 1, 2000), ("partiel", 4, 2, 2500)])
     # a partial job taken while another waits is dropped
     assert reconnus == [2500]
+    # and while the recogniser is busy, an older partial is not kept at all
+    faux.porte = threading.Event()
+    travail.soumettre("anticipe", 5, 1, son(3000))
+    attendre(lambda: len(faux.appels) == 5)
+    for version in range(2, 40):
+        travail.soumettre("partiel", 5, version, son(1000 + version))
+    assert travail.en_attente == 1
+    faux.porte.set()
+    attendre(lambda: len(faux.appels) == 6)
+    assert len(faux.appels[5][0]) == 1039
 
 
 def test_un_partiel_est_juge_sur_ce_que_coute_un_partiel(faux):
@@ -451,6 +461,14 @@ attendre(lambda: len(textes) == 5)
 time.sleep(0.1)
 travail.soumettre("final", 6, 1, son(2500))
 attendre(lambda: len(rendus) == 3)
+# a partial of the next utterance queued behind a final: memory goes back once it is heard
+porte.clear()
+travail.soumettre("anticipe", 7, 1, son(1200))
+attendre(lambda: len(appels) == 7)
+travail.soumettre("final", 7, 2, son(1700))
+travail.soumettre("partiel", 8, 1, son(900))
+porte.set()
+attendre(lambda: len(rendus) == 4)
 time.sleep(0.1)
 print(json.dumps({"bibliotheques": len(bibliotheques), "rendus": rendus, "appels": appels}))
 """
@@ -465,8 +483,8 @@ def test_la_memoire_liberee_rendue_apres_chaque_texte_final():
     )
     assert fini.returncode == 0, fini.stderr + fini.stdout
     vu = json.loads(fini.stdout.splitlines()[-1])
-    assert vu["appels"] == [100, 2000, 3000, 1500, 1000, 2500]
-    assert vu["rendus"] == [[0, True, 3], [0, True, 4], [0, True, 6]]
+    assert vu["appels"] == [100, 2000, 3000, 1500, 1000, 2500, 1200, 1700, 900]
+    assert vu["rendus"] == [[0, True, 3], [0, True, 4], [0, True, 6], [0, True, 9]]
     assert vu["bibliotheques"] == 1
 
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "beta/usage.hpp"
 #include "copilote/erreurs.hpp"
@@ -148,7 +149,11 @@ void Transcription::soumettre(Genre genre, std::int64_t phrase, std::int64_t ver
   {
     std::lock_guard garde(verrou_);
     if (sans_modele_) return;
-    file_.push({genre, ordre_++, phrase, version, std::move(audio)});
+    Travail travail{genre, ordre_++, phrase, version, std::move(audio)};
+    if (genre == Genre::partiel)
+      partiel_ = std::move(travail);
+    else
+      file_.push(std::move(travail));
   }
   reveil_.notify_one();
 }
@@ -158,26 +163,37 @@ void Transcription::executer(std::stop_token arret) {
     std::lock_guard garde(verrou_);
     sans_modele_ = true;
     file_ = {};
+    partiel_.reset();
     return;
   }
+  bool fin_d_enonce = false;  // a final text was served since memory last went back
   while (!arret.stop_requested()) {
     std::unique_lock garde(verrou_);
     if (!socle::Horloge::attendre(reveil_, garde, socle::Horloge::maintenant() + 1h, arret,
-                                  [this] { return !file_.empty(); }))
+                                  [this] { return !file_.empty() || partiel_; }))
       continue;
-    Travail travail = std::move(const_cast<Travail&>(file_.top()));
-    file_.pop();
-    const bool seul = file_.empty();
+    Travail travail = prendre();
     garde.unlock();
-    // something more useful waits, or it would come too late
-    if (travail.genre == Genre::partiel && (!seul || duree_courte_ > PARTIEL_MAX)) continue;
-    const bool finale = travail.genre == Genre::final;
-    servir(std::move(travail));
+    // A partial that would come too late is not heard.
+    if (travail.genre != Genre::partiel || duree_courte_ <= PARTIEL_MAX) {
+      fin_d_enonce = fin_d_enonce || travail.genre == Genre::final;
+      servir(std::move(travail));
+    }
     // Between utterances, what the recognitions freed goes back to the system rather than
-    // staying resident; within one, the next job would only take those pages again. A final
-    // that reused the anticipated text ran nothing itself, but its anticipation did.
-    if (finale && en_attente() == 0) plateforme::rendre_memoire();
+    // staying resident; within one, the next job would only take those pages again. Once
+    // nothing waits, not even a partial of the next utterance.
+    if (fin_d_enonce && en_attente() == 0) {
+      plateforme::rendre_memoire();
+      fin_d_enonce = false;
+    }
   }
+}
+
+Transcription::Travail Transcription::prendre() {
+  if (file_.empty()) return std::exchange(partiel_, std::nullopt).value();
+  Travail travail = std::move(const_cast<Travail&>(file_.top()));
+  file_.pop();
+  return travail;
 }
 
 bool Transcription::charger() {
@@ -362,7 +378,7 @@ void Transcription::beam(int valeur) {
 }
 std::size_t Transcription::en_attente() const {
   std::lock_guard garde(verrou_);
-  return file_.size();
+  return file_.size() + (partiel_ ? 1 : 0);
 }
 
 }  // namespace copilote::parole

@@ -92,6 +92,7 @@ class Transcription {
   };
 
   void executer(std::stop_token arret);
+  Travail prendre();  // a final, else an anticipation, else the partial; under the lock
   bool charger();
   void servir(Travail travail);
   std::string ecouter(std::vector<float> audio);  // `transcrire`, timed
@@ -102,7 +103,10 @@ class Transcription {
 
   mutable std::mutex verrou_;  // the queue and the owner's attributes
   std::condition_variable_any reveil_;
-  std::priority_queue<Travail> file_;
+  std::priority_queue<Travail> file_;  // finals, then anticipations
+  // Only the newest partial is worth hearing, and only once nothing else waits: an older one
+  // is dropped when the next comes.
+  std::optional<Travail> partiel_;
   std::uint64_t ordre_ = 0;
   bool sans_modele_ = false;
   std::string modele_;
