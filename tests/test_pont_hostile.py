@@ -87,6 +87,9 @@ PLAUSIBLES = {
     "question_suivante": [],
     "arreter_simulation": [],
     "terminer": [],
+    "a_valider": [],
+    "valider": ["1.000", "Quel est votre prix ?", "Trente euros."],
+    "ignorer": ["1.000"],
 }
 
 # Further argument forms, and what runs after each call of a method to show what it left.

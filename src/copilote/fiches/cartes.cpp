@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include <optional>
 #include <string>
 #include <system_error>
@@ -12,6 +14,9 @@ namespace copilote {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// The line under the title of a learned answer; hidden where the Markdown is shown.
+constexpr std::string_view MARQUE_APPRISE = "<!-- réponse apprise -->";
 
 std::string sans_guillemets(std::string_view titre) {
   std::string sortie;
@@ -55,8 +60,26 @@ bool couper_en_lignes(const std::vector<std::string_view>& lignes, const socle::
   return true;
 }
 
+/// A card written by `fiche_apprise`: its lines are its answer, whatever their form.
+bool fermer_apprise(const std::optional<std::string>& titre,
+                    const std::vector<std::string_view>& lignes, std::vector<Entree>& entrees) {
+  if (lignes.empty() || socle::rogner(lignes.front()) != MARQUE_APPRISE) return false;
+  std::vector<std::string_view> reponse;
+  for (std::size_t i = 1; i < lignes.size(); ++i)
+    if (const std::string_view ligne = socle::rogner(lignes[i]); !ligne.empty())
+      reponse.push_back(ligne);
+  if (titre && !titre->empty() && !reponse.empty()) {
+    Entree entree;
+    entree.question = sans_guillemets(*titre);
+    entree.reponse = socle::joindre(reponse, "\n");
+    entrees.push_back(std::move(entree));
+  }
+  return true;
+}
+
 void fermer(const std::optional<std::string>& titre, const std::vector<std::string_view>& lignes,
             std::vector<Entree>& entrees) {
+  if (fermer_apprise(titre, lignes, entrees)) return;
   std::vector<std::string_view> reponse;
   std::optional<std::string_view> mots_cles;
   for (std::string_view brute : lignes) {
@@ -106,6 +129,19 @@ std::vector<fs::path> fichiers_de_fiches(const fs::path& dossier) {
 }
 
 }  // namespace
+
+std::string fiche_apprise(std::string_view question, std::string_view reponse) {
+  const std::string sans = sans_guillemets(question);
+  std::string fiche =
+      fmt::format("### « {} »\n{}\n", socle::joindre(socle::mots(sans), " "), MARQUE_APPRISE);
+  for (std::string_view ligne : socle::lignes(socle::rogner(reponse))) {
+    // Only a line that begins with "#" ends a card: set in by one space, it stays text.
+    if (socle::commence_par(ligne, "#")) fiche += ' ';
+    fiche += ligne;
+    fiche += '\n';
+  }
+  return fiche;
+}
 
 std::vector<Entree> reponses_preparees(const fs::path& dossier, const SiIllisible& si_illisible) {
   std::vector<Entree> entrees;

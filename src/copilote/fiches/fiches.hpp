@@ -38,6 +38,12 @@ struct Entree {
 std::vector<Entree> reponses_preparees(const std::filesystem::path& dossier,
                                        const SiIllisible& si_illisible = {});
 
+/// A learned answer as a card block, title line first, every line ended by "\n": it reads back
+/// as one card of the question cleaned of its guillemets and white-space runs, answering the
+/// non-blank lines of `reponse`, whatever their form (a "#" line, «…» or rubric lines, a
+/// keywords line, a placeholder).
+std::string fiche_apprise(std::string_view question, std::string_view reponse);
+
 /// The size, in characters, that a passage does not outgrow unless one piece alone is longer;
 /// also the length above which a line is cut into sentences.
 inline constexpr std::size_t TAILLE_PASSAGE = 450;

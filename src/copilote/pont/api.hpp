@@ -83,6 +83,14 @@ class Api {
   void ouvrir_dossier() const;
   socle::Json recharger();
 
+  // Learned answers (apprises.cpp).
+  socle::Json a_valider() const;
+  /// The page state after the reload, its `a_valider` being the waiting list itself.
+  socle::Json valider(const std::string& identifiant, const std::string& question,
+                      const std::string& reponse);
+  /// The waiting list after the removal.
+  socle::Json ignorer(const std::string& identifiant);
+
  private:
   Divuzeda& c_;
 };

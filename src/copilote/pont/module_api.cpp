@@ -43,6 +43,9 @@ constexpr const char* PUBLIQUES[] = {
     "question_suivante",
     "arreter_simulation",
     "terminer",
+    "a_valider",
+    "valider",
+    "ignorer",
 };
 
 /// What a page method says when the page calls it with arguments of the wrong type or number.
@@ -60,6 +63,7 @@ void enregistrer_pont(nb::module_& module) {
   lier_api_documents(classe);
   lier_api_saisie(classe);
   lier_api_connexion(classe);
+  lier_api_apprises(classe);
   nb::list noms;
   for (const char* nom : PUBLIQUES) {
     // Tried after the method's own form: any other call ends here, and not in the binding

@@ -18,5 +18,7 @@ void lier_api_documents(ClasseApi& classe);
 void lier_api_saisie(ClasseApi& classe);
 /// The AI engine connection, outside links and the end of an exchange.
 void lier_api_connexion(ClasseApi& classe);
+/// The learned answers that wait, validated or dropped.
+void lier_api_apprises(ClasseApi& classe);
 
 }  // namespace copilote
