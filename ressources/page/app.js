@@ -8,6 +8,7 @@ import { monterDirect } from "./direct.js";
 import { monterSaisie } from "./saisie.js";
 import { monterAccueil } from "./accueil.js";
 import { monterPanneaux } from "./panneaux.js";
+import { monterCompteur } from "./apprises.js";
 
 const TAILLE_DEFAUT = 17;
 
@@ -78,6 +79,7 @@ function demarrer() {
   surEvenement("transcription", (t) => completerEtat({ transcription: t }));
   monterPanneaux();
   monterEntete(document.getElementById("entete"));
+  monterCompteur(document.getElementById("entete"));
   monterDirect(document.getElementById("direct"));
   monterSaisie(document.getElementById("saisie"));
   suivreLaSaisie(document.getElementById("saisie"));

@@ -8,6 +8,7 @@ export const PANNEAUX = [
   { nom: "packs", titre: "Packs" },
   { nom: "reglages", titre: "Réglages" },
   { nom: "connexion", titre: "IA" },
+  { nom: "apprises", titre: "À valider" },
 ];
 
 let ouvert = null;

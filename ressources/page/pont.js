@@ -34,6 +34,9 @@ const LIBELLES = {
   recharger: "La relecture des documents",
   packs: "Les packs",
   ajouter_pack: "Les packs",
+  a_valider: "La lecture des réponses à valider",
+  valider: "La validation de la réponse",
+  ignorer: "Le retrait de la réponse",
 };
 
 let pret = null;
