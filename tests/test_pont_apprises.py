@@ -91,6 +91,7 @@ def test_valider_ecrit_l_en_tete_une_fois_puis_chaque_bloc(api, savoir):
             "« Prix ? » Trente euros.\n« Durée ? » Un an.",
         ),
         ("Prix : trente euros\nDurée : un an", "Prix : trente euros\nDurée : un an"),
+        ("#### « Et la remise ? »\nCinq pour cent.", "#### « Et la remise ? »\nCinq pour cent."),
         ("Trente euros [À remplir] par mois.", "Trente euros [À remplir] par mois."),
         ("Mots-clés : prix ; tarif\nTrente euros.", "Mots-clés : prix ; tarif\nTrente euros."),
         ("Mots-clés : prix", "Mots-clés : prix"),
@@ -110,6 +111,12 @@ def test_une_reponse_validee_se_relit_en_une_fiche(api, savoir, reponse, lue):
         {"question": "Prix", "reponse": "40 €"},
         {"question": "Délai", "reponse": "3 jours"},
     ]
+    # Nor is any of its lines a passage of the documents or a question of the interview grid.
+    passages = copilote.passages_des_documents(savoir)
+    assert [p["texte"] for p in passages] == [
+        "Réponses validées après tes échanges : modifie-les librement."
+    ]
+    assert copilote.grille_des_documents(savoir) == []
     # The viewer hides the line that marks the card.
     (vue,) = [d for d in api.etat()["documents"] if d["fichier"] == "reponses-apprises.md"]
     assert MARQUE not in str(api.document(vue["id"])) and "réponse apprise" not in str(
