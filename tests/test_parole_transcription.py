@@ -434,6 +434,7 @@ def attendre(condition):
             raise SystemExit(json.dumps([appels, rendus, textes]))
         time.sleep(0.005)
 
+copilote._horloge_simulee()
 textes, statuts, anticipes = [], [], []
 travail = copilote.Transcription("faux", textes.append, textes.append, statuts.append, anticipes.append)
 travail.start()
@@ -469,6 +470,15 @@ travail.soumettre("final", 7, 2, son(1700))
 travail.soumettre("partiel", 8, 1, son(900))
 porte.set()
 attendre(lambda: len(rendus) == 4)
+# a worker that never catches up still gives memory back once a minute
+porte.clear()
+travail.soumettre("anticipe", 9, 1, son(1300))
+attendre(lambda: len(appels) == 10)
+travail.soumettre("final", 9, 2, son(1800))
+travail.soumettre("anticipe", 10, 1, son(800))
+copilote._avancer(61)
+porte.set()
+attendre(lambda: len(appels) == 12)
 time.sleep(0.1)
 print(json.dumps({"bibliotheques": len(bibliotheques), "rendus": rendus, "appels": appels}))
 """
@@ -476,15 +486,15 @@ print(json.dumps({"bibliotheques": len(bibliotheques), "rendus": rendus, "appels
 
 def test_la_memoire_liberee_rendue_apres_chaque_texte_final():
     """What the recognitions freed goes back to the system after each final, once nothing
-    waits; the C library's function is looked up once, typed. In a child interpreter,
+    waits or a minute after it last did; the C library's function is looked up once, typed. In a child interpreter,
     since the lookup is kept for the process."""
     fini = subprocess.run(
         [sys.executable, "-c", ENFANT_MEMOIRE], capture_output=True, text=True, timeout=60
     )
     assert fini.returncode == 0, fini.stderr + fini.stdout
     vu = json.loads(fini.stdout.splitlines()[-1])
-    assert vu["appels"] == [100, 2000, 3000, 1500, 1000, 2500, 1200, 1700, 900]
-    assert vu["rendus"] == [[0, True, 3], [0, True, 4], [0, True, 6], [0, True, 9]]
+    assert vu["appels"] == [100, 2000, 3000, 1500, 1000, 2500, 1200, 1700, 900, 1300, 1800, 800]
+    assert vu["rendus"] == [[0, True, 3], [0, True, 4], [0, True, 6], [0, True, 9], [0, True, 11]]
     assert vu["bibliotheques"] == 1
 
 

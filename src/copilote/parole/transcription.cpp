@@ -44,6 +44,8 @@ constexpr auto PARTIEL_MAX = std::chrono::duration<double>(PARTIEL);
 // partials for good. None is tried again on a timer: each try costs a whole recognition, and
 // one still under way when a question ends holds its final text back by as long.
 constexpr std::size_t ECHANTILLONS_PARTIEL = static_cast<std::size_t>(PARTIEL_DUREE) * TAUX;
+// A worker that never catches up with the speech still gives memory back this often.
+constexpr auto RENDU_MAX = std::chrono::minutes(1);
 
 void signaler(std::string_view lieu, const std::exception_ptr& erreur) {
   hote::trace::imprimer(erreur);
@@ -167,6 +169,7 @@ void Transcription::executer(std::stop_token arret) {
     return;
   }
   bool fin_d_enonce = false;  // a final text was served since memory last went back
+  socle::Instant rendue = socle::Horloge::maintenant();
   while (!arret.stop_requested()) {
     std::unique_lock garde(verrou_);
     if (!socle::Horloge::attendre(reveil_, garde, socle::Horloge::maintenant() + 1h, arret,
@@ -182,9 +185,11 @@ void Transcription::executer(std::stop_token arret) {
     // Between utterances, what the recognitions freed goes back to the system rather than
     // staying resident; within one, the next job would only take those pages again. Once
     // nothing waits, not even a partial of the next utterance.
-    if (fin_d_enonce && en_attente() == 0) {
+    const socle::Instant maintenant = socle::Horloge::maintenant();
+    if (fin_d_enonce && (en_attente() == 0 || maintenant - rendue >= RENDU_MAX)) {
       plateforme::rendre_memoire();
       fin_d_enonce = false;
+      rendue = maintenant;
     }
   }
 }
