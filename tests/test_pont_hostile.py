@@ -90,6 +90,13 @@ PLAUSIBLES = {
     "a_valider": [],
     "valider": ["1.000", "Quel est votre prix ?", "Trente euros."],
     "ignorer": ["1.000"],
+    "historique": [],
+    "echange": ["2024-05-02_090000"],
+    "supprimer_echange": ["2024-05-02_090000"],
+    "tout_effacer": [],
+    "ouvrir_historique": [],
+    "demander_historique": ["Qu'a dit Dupont ?"],
+    "mots_cles": ["Le client veut une remise. Il signe lundi."],
 }
 
 # Further argument forms, and what runs after each call of a method to show what it left.

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include "copilote/chemins.hpp"
 #include "copilote/journal/noms.hpp"
 #include "copilote/modes.hpp"
 #include "socle/fichiers.hpp"
@@ -127,6 +130,19 @@ std::optional<std::string> mode_du_journal(const std::filesystem::path& journal)
   const auto usage = lignes.empty() ? std::nullopt : usage_de_l_entete(lignes.front());
   if (!usage || mode(*usage) == nullptr) return std::nullopt;
   return std::string(*usage);
+}
+
+std::vector<std::filesystem::path> journaux_du_dossier() {
+  std::vector<std::filesystem::path> trouves;
+  std::error_code erreur;
+  for (std::filesystem::directory_iterator entree(chemins().appels, erreur);
+       !erreur && entree != std::filesystem::directory_iterator(); entree.increment(erreur))
+    if (entree->path().extension() == ".txt") trouves.push_back(entree->path());
+  std::sort(trouves.begin(), trouves.end(),
+            [](const std::filesystem::path& a, const std::filesystem::path& b) {
+              return socle::texte_du_chemin(a.filename()) > socle::texte_du_chemin(b.filename());
+            });
+  return trouves;
 }
 
 std::optional<socle::Json> lire_debrief(const std::filesystem::path& journal) {

@@ -41,6 +41,10 @@ std::vector<std::string> notes_du_journal(std::string_view texte);
 /// be read.
 std::optional<std::string> mode_du_journal(const std::filesystem::path& journal);
 
+/// The files of the journal folder itself whose names end in ".txt", newest first (their names
+/// are their start times); none when the folder cannot be listed.
+std::vector<std::filesystem::path> journaux_du_dossier();
+
 /// The JSON value of the journal's debrief file; none when there is no such file or it is not
 /// JSON in UTF-8. Throws socle::ErreurFichier when it exists but cannot be read.
 std::optional<socle::Json> lire_debrief(const std::filesystem::path& journal);

@@ -84,6 +84,8 @@ class Divuzeda {
   socle::Json etat_transcription() const;
   /// Stops and joins every thread that this object started (the module's exit hook).
   void arreter();
+  /// Requested by `arreter`: what a bridge call that waits on an engine gives up on.
+  std::stop_token arret() const { return arret_.get_token(); }
   /// `demarrer` until `arreter` is called: what the window toolkit runs.
   void demarrer();
   /// The sound watcher: one round about every 0.15 s until `arret`.

@@ -1,8 +1,6 @@
 // The past exchanges with one person or company, found by their debrief title and journal label.
 #include <algorithm>
-#include <system_error>
 
-#include "copilote/chemins.hpp"
 #include "copilote/journal/grammaire.hpp"
 #include "copilote/journal/lecture.hpp"
 #include "copilote/journal/resume.hpp"
@@ -49,19 +47,6 @@ bool contient_le_mot(std::string_view cible, std::string_view mot) {
     if ((i == 0 || cible[i - 1] == ' ') && (fin == cible.size() || cible[fin] == ' ')) return true;
   }
   return false;
-}
-
-/// The journals, newest first.
-std::vector<fs::path> journaux() {
-  std::vector<fs::path> trouves;
-  std::error_code erreur;
-  for (fs::directory_iterator entree(chemins().appels, erreur);
-       !erreur && entree != fs::directory_iterator(); entree.increment(erreur))
-    if (entree->path().extension() == ".txt") trouves.push_back(entree->path());
-  std::sort(trouves.begin(), trouves.end(), [](const fs::path& a, const fs::path& b) {
-    return socle::texte_du_chemin(a.filename()) > socle::texte_du_chemin(b.filename());
-  });
-  return trouves;
 }
 
 /// The debrief as an object; none when there is none, it cannot be read or it is empty.
@@ -133,7 +118,7 @@ socle::Json Divuzeda::historique_avec(const std::optional<std::string>& nom, int
   const fs::path en_cours = echange_.journal();
   const socle::DateLocale aujourd_hui = socle::date_locale(socle::Horloge::date());
 
-  for (const fs::path& journal : journaux()) {
+  for (const fs::path& journal : journaux_du_dossier()) {
     if (journal == en_cours) continue;
     const std::optional<socle::Json> debrief = debrief_de(journal);
     if (!debrief) continue;

@@ -90,6 +90,18 @@ class Api {
                       const std::string& reponse);
   /// The waiting list after the removal.
   socle::Json ignorer(const std::string& identifiant);
+  // Past exchanges and questions on them (historique.cpp).
+  /// The summaries of every exchange of the journal folder, newest first.
+  socle::Json historique() const;
+  /// One exchange's summary with its summary companion as HTML and its entries.
+  socle::Json echange(const std::string& identifiant) const;
+  void supprimer_echange(const std::string& identifiant) const;
+  void tout_effacer() const;
+  void ouvrir_historique() const;
+  /// {`ok`, `texte`}: the AI's answer on the debriefs of past exchanges, or why there is none.
+  socle::Json demander_historique(const std::optional<std::string>& question) const;
+  /// A few short keyword lines of `texte`, by the AI when one answers, else by rule.
+  std::vector<std::string> mots_cles(const std::optional<std::string>& texte) const;
 
  private:
   Divuzeda& c_;

@@ -46,6 +46,13 @@ constexpr const char* PUBLIQUES[] = {
     "a_valider",
     "valider",
     "ignorer",
+    "historique",
+    "echange",
+    "supprimer_echange",
+    "tout_effacer",
+    "ouvrir_historique",
+    "demander_historique",
+    "mots_cles",
 };
 
 /// What a page method says when the page calls it with arguments of the wrong type or number.
@@ -64,6 +71,7 @@ void enregistrer_pont(nb::module_& module) {
   lier_api_saisie(classe);
   lier_api_connexion(classe);
   lier_api_apprises(classe);
+  lier_api_historique(classe);
   nb::list noms;
   for (const char* nom : PUBLIQUES) {
     // Tried after the method's own form: any other call ends here, and not in the binding

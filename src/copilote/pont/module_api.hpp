@@ -20,5 +20,7 @@ void lier_api_saisie(ClasseApi& classe);
 void lier_api_connexion(ClasseApi& classe);
 /// The learned answers that wait, validated or dropped.
 void lier_api_apprises(ClasseApi& classe);
+/// Past exchanges, their deletion and questions on them.
+void lier_api_historique(ClasseApi& classe);
 
 }  // namespace copilote
