@@ -6,6 +6,7 @@ import { el, vider } from "./texte.js";
 export const PANNEAUX = [
   { nom: "documents", titre: "Documents" },
   { nom: "packs", titre: "Packs" },
+  { nom: "historique", titre: "Historique" },
   { nom: "reglages", titre: "Réglages" },
   { nom: "connexion", titre: "IA" },
   { nom: "apprises", titre: "À valider" },

@@ -37,6 +37,13 @@ const LIBELLES = {
   a_valider: "La lecture des réponses à valider",
   valider: "La validation de la réponse",
   ignorer: "Le retrait de la réponse",
+  historique: "La lecture de l'historique",
+  echange: "La lecture de l'échange",
+  supprimer_echange: "La suppression de l'échange",
+  tout_effacer: "L'effacement de l'historique",
+  ouvrir_historique: "L'ouverture du dossier des journaux",
+  demander_historique: "La question sur tes échanges",
+  mots_cles: "Le condensé en mots-clés",
 };
 
 let pret = null;
