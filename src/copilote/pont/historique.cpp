@@ -109,7 +109,7 @@ void supprimer(const fs::path& fichier) {
 std::optional<int> sorte_a_effacer(std::string_view nom) {
   if (nom.ends_with(".txt")) return 0;
   if (nom.ends_with("-compte-rendu.md")) return 1;
-  if (const std::size_t i = nom.find("-debrief."); i != std::string_view::npos && i > 0) return 2;
+  if (nom.find("-debrief.") != std::string_view::npos) return 2;
   return std::nullopt;
 }
 
