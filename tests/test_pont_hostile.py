@@ -97,6 +97,10 @@ PLAUSIBLES = {
     "ouvrir_historique": [],
     "demander_historique": ["Qu'a dit Dupont ?"],
     "mots_cles": ["Le client veut une remise. Il signe lundi."],
+    "debrief": ["2026-03-14_100000"],
+    "refaire_debrief": ["2026-03-14_100000", "reunion"],
+    "cocher": ["2026-03-14_100000", 0, True],
+    "ouvrir_debrief": ["2026-03-14_100000"],
 }
 
 # Further argument forms, and what runs after each call of a method to show what it left.

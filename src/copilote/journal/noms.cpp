@@ -54,6 +54,10 @@ std::filesystem::path fichier_debrief(const std::filesystem::path& journal) {
   return voisin(journal, "-debrief.json");
 }
 
+std::filesystem::path fichier_debrief_lisible(const std::filesystem::path& journal) {
+  return voisin(journal, "-debrief.md");
+}
+
 std::filesystem::path fichier_compte_rendu(const std::filesystem::path& journal) {
   return voisin(journal, "-compte-rendu.md");
 }

@@ -34,6 +34,8 @@ std::filesystem::path nouveau_journal(
 std::filesystem::path fichier_echange(std::string_view identifiant);
 
 std::filesystem::path fichier_debrief(const std::filesystem::path& journal);
+/// The debrief's readable report, in Markdown.
+std::filesystem::path fichier_debrief_lisible(const std::filesystem::path& journal);
 std::filesystem::path fichier_compte_rendu(const std::filesystem::path& journal);
 
 }  // namespace copilote

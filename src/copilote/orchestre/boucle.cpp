@@ -92,6 +92,8 @@ class Traitement {
       case Evenement::note:
       case Evenement::rappel:
       case Evenement::a_valider:
+      case Evenement::debrief_fin:
+      case Evenement::debrief_erreur:
         break;
     }
     return valeur;

@@ -24,6 +24,7 @@
 #include "copilote/fiches/fiches.hpp"
 #include "copilote/orchestre/a_valider.hpp"
 #include "copilote/orchestre/connaissance.hpp"
+#include "copilote/orchestre/debriefs.hpp"
 #include "copilote/orchestre/etat_ecoute.hpp"
 #include "copilote/orchestre/evenements.hpp"
 #include "copilote/orchestre/reglages.hpp"
@@ -143,6 +144,17 @@ class Divuzeda {
   /// `recette` for `echange` on a thread of this object; returns at once.
   void lancer_recette(NumeroEchange echange, std::string titre, std::string consigne);
 
+  // ---- the debrief of an exchange (debrief.cpp) ------------------------------------------
+  /// Starts the debrief of the exchange whose journal is `journal` on a thread of this object,
+  /// unless one of it runs; returns at once. It ends with the page event `debrief_fin` or, when
+  /// not even the local debrief could be saved, `debrief_erreur`.
+  void lancer_debrief(const std::filesystem::path& journal);
+  /// Saves the record `d` as the exchange's debrief files, adding to it `genere_le` and the
+  /// journal's `notes`; `depart` is when the debrief began, in seconds since the epoch. Throws
+  /// only when the JSON file could not be written; what fails after it is reported.
+  void enregistrer_debrief(const std::filesystem::path& journal, socle::Json& d, double depart);
+  DebriefsEnCours& debriefs() { return debriefs_; }
+
   // ---- the live road --------------------------------------------------------------------
   socle::Json phrase_client(const std::string& texte);
   void demander_a_l_ia(const std::string& texte, const std::vector<CarteDirecte>& cartes,
@@ -207,6 +219,7 @@ class Divuzeda {
   Tableau tableau_;
   Portillon portillon_;
   ReponseEnCours reponse_;
+  DebriefsEnCours debriefs_;
   std::unique_ptr<Souffleur> souffleur_;
   std::atomic<std::shared_ptr<Rapprocheur>> rapprocheur_;
   std::atomic<std::shared_ptr<hote::Fenetre>> fenetre_;
@@ -231,6 +244,11 @@ class Divuzeda {
   void construire();
   class GardeDeVie;
   std::shared_ptr<GardeDeVie> vie_;  ///< cut when this object goes
+
+  // the debrief of an exchange
+  void debrief(const std::filesystem::path& journal, std::stop_token arret);
+  socle::Json debrief_par_l_ia(const std::filesystem::path& journal, const std::string& mode,
+                               std::stop_token arret);
 
   // knowledge, learned answers, instructions, history, mode change
   /// The instructions of a mode snapshot, published or not, with the transcribers' vocabulary

@@ -12,7 +12,7 @@ struct Ligne {
 };
 
 // In the enumeration's order, which `ligne` relies on.
-constexpr std::array<Ligne, 25> EVENEMENTS{{
+constexpr std::array<Ligne, 27> EVENEMENTS{{
     {Evenement::client, "client", Chemin::file},
     {Evenement::moi, "moi", Chemin::file},
     {Evenement::partiel, "partiel", Chemin::file},
@@ -38,12 +38,14 @@ constexpr std::array<Ligne, 25> EVENEMENTS{{
     {Evenement::note, "note", Chemin::file},
     {Evenement::rappel, "rappel", Chemin::file},
     {Evenement::a_valider, "a_valider", Chemin::file},
+    {Evenement::debrief_fin, "debrief_fin", Chemin::file},
+    {Evenement::debrief_erreur, "debrief_erreur", Chemin::file},
 }};
 
 constexpr bool dans_l_ordre() {
   for (std::size_t i = 0; i < EVENEMENTS.size(); ++i)
     if (static_cast<std::size_t>(EVENEMENTS[i].genre) != i) return false;
-  return EVENEMENTS.back().genre == Evenement::a_valider;
+  return EVENEMENTS.back().genre == Evenement::debrief_erreur;
 }
 static_assert(dans_l_ordre(), "every genre has its line, in the enumeration's order");
 

@@ -42,6 +42,8 @@ enum class Evenement {
   note,
   rappel,
   a_valider,
+  debrief_fin,
+  debrief_erreur,
 };
 
 /// How an event reaches the page.

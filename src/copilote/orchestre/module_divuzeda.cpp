@@ -124,6 +124,7 @@ void enregistrer_orchestre(nb::module_& module) {
   lier_boucle(classe);
   lier_direct(classe);
   lier_souffleur(module, classe);
+  lier_debrief(classe);
   hote::a_la_sortie(module, [] { arreter_orchestres(); });
 
   // Tests: every wait and every time of the orchestrator follows this clock.

@@ -24,6 +24,8 @@ void lier_connaissance(ClasseDivuzeda& classe);
 void lier_boucle(ClasseDivuzeda& classe);
 /// The live road: cards, questions, the end-of-turn wait, the user's sentences.
 void lier_direct(ClasseDivuzeda& classe);
+/// The debrief of an exchange.
+void lier_debrief(ClasseDivuzeda& classe);
 /// Requests to the prompter (and the class `Souffleur`, registered on the module).
 void lier_souffleur(nb::module_& module, ClasseDivuzeda& classe);
 

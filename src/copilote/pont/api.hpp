@@ -61,6 +61,19 @@ class Api {
   std::optional<std::string> terminer();
   void nouvel_echange();
 
+  // The debrief of a past exchange (debrief.cpp). Each takes the exchange's identifier, and
+  // throws std::invalid_argument for any text that is none.
+  /// {"etat": "pret", "debrief": record}, or {"etat": "en_cours"} (started now when there was
+  /// none), or {"etat": "trop_court"}.
+  socle::Json debrief(const std::string& identifiant);
+  /// Drops the debrief, after making the journal name `mode` when it is a mode key, and starts
+  /// it again: the state as `debrief` gives it.
+  socle::Json refaire_debrief(const std::string& identifiant, const socle::Json& mode);
+  /// Ticks the to-do item `index` (`fait` as the interpreter's truth) and rewrites both files;
+  /// nothing without a debrief or such an item.
+  void cocher(const std::string& identifiant, std::int64_t index, const socle::Json& fait);
+  void ouvrir_debrief(const std::string& identifiant) const;
+
   // Listening and answer packs (ecoute.cpp).
   /// The listening state word after the switch.
   std::string ecoute(bool active);
@@ -104,6 +117,9 @@ class Api {
   std::vector<std::string> mots_cles(const std::optional<std::string>& texte) const;
 
  private:
+  /// Whether the journal holds enough to debrief. Throws socle::ErreurFichier.
+  static bool assez_long(const std::filesystem::path& journal);
+
   Divuzeda& c_;
 };
 

@@ -53,6 +53,10 @@ constexpr const char* PUBLIQUES[] = {
     "ouvrir_historique",
     "demander_historique",
     "mots_cles",
+    "debrief",
+    "refaire_debrief",
+    "cocher",
+    "ouvrir_debrief",
 };
 
 /// What a page method says when the page calls it with arguments of the wrong type or number.
@@ -72,6 +76,7 @@ void enregistrer_pont(nb::module_& module) {
   lier_api_connexion(classe);
   lier_api_apprises(classe);
   lier_api_historique(classe);
+  lier_api_debrief(classe);
   nb::list noms;
   for (const char* nom : PUBLIQUES) {
     // Tried after the method's own form: any other call ends here, and not in the binding

@@ -22,5 +22,7 @@ void lier_api_connexion(ClasseApi& classe);
 void lier_api_apprises(ClasseApi& classe);
 /// Past exchanges, their deletion and questions on them.
 void lier_api_historique(ClasseApi& classe);
+/// The debrief of a past exchange.
+void lier_api_debrief(ClasseApi& classe);
 
 }  // namespace copilote
