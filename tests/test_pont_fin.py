@@ -5,6 +5,7 @@ import pathlib
 import pytest
 
 import copilote
+from doubles.attente import attendre
 from doubles.direct import direct, file, orchestre, plongeur  # noqa: F401
 
 PAUSE = "En pause : rien n'est écouté ni envoyé"
@@ -17,7 +18,7 @@ def horloge():
     copilote._horloge_reelle()
 
 
-@pytest.mark.parametrize("entrees", [0, 2])
+@pytest.mark.parametrize("entrees", [0, 1, 2])
 def test_terminer(direct, entrees):  # noqa: F811
     d = direct()
     a = copilote.Api(d)
@@ -25,16 +26,24 @@ def test_terminer(direct, entrees):  # noqa: F811
     for i in range(entrees):
         d.noter(f"[10:00:0{i}] Client : Phrase {i}.")
     file(d)
-    assert a.terminer() is None
+    # Two entries are enough for a debrief, which starts on its own thread.
+    assert a.terminer() == (ancien.stem if entrees >= 2 else None)
     assert d.ecoute_active is False and d._echange != numero
     assert not pathlib.Path(d.journal).exists()
     if entrees:
         assert len(ancien.read_text(encoding="utf-8").splitlines()) == 1 + entrees
     else:
         assert not ancien.exists()
+    attendre(lambda: not d.debriefs_en_cours)
+    paires = file(d)
+    debriefs = [p for p in paires if p[0] == "debrief_fin"]
+    assert debriefs == ([("debrief_fin", {"id": ancien.stem})] if entrees >= 2 else [])
     en_pause = [("statut", PAUSE), ("ecoute", "pause")]
     en_veille = [("statut", copilote.VEILLE_STATUT), ("ecoute", "veille")]
-    assert file(d) == (en_pause if entrees else en_veille) + en_veille
+    assert [p for p in paires if p[0] != "debrief_fin"] == (
+        en_pause if entrees else en_veille
+    ) + en_veille
+    assert ancien.with_name(ancien.stem + "-debrief.json").exists() is (entrees >= 2)
 
 
 def test_echanges_d_une_meme_seconde(orchestre, horloge):  # noqa: F811

@@ -94,6 +94,16 @@ void imprimer(const std::exception_ptr& erreur, const std::filesystem::path& jou
   ecrire(erreur, flux.pointeur());
 }
 
+std::string message(const std::exception_ptr& erreur) {
+  try {
+    std::rethrow_exception(erreur);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return {};
+  }
+}
+
 Origine origine(const std::exception_ptr& erreur) {
   try {
     std::rethrow_exception(erreur);

@@ -25,6 +25,9 @@ void essayer(Etape&& etape) {
   }
 }
 
+/// The failure's own text: `what()`, or nothing for what is no std::exception.
+std::string message(const std::exception_ptr& erreur);
+
 struct Origine {
   std::string type;      ///< the exception's class name, such as "ValueError" or "std::bad_alloc"
   std::string fonction;  ///< "name:line" of the innermost frame of its trace, empty without one

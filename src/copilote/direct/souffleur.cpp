@@ -22,16 +22,6 @@ constexpr std::string_view RELAIS = " Tes fiches et tes documents prennent le re
 constexpr std::string_view ENCORE_EN_PANNE =
     "Pas de réponse de l'IA cette fois : tes fiches et tes documents prennent le relais.";
 
-std::string texte_de(const std::exception_ptr& erreur) {
-  try {
-    std::rethrow_exception(erreur);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return {};
-  }
-}
-
 // The prompters alive, for the exit hook.
 std::mutex verrou_vivants;
 std::vector<Souffleur*> vivants;
@@ -202,7 +192,8 @@ void Souffleur::pret() {
 void Souffleur::panne(const std::exception_ptr& erreur, const std::optional<std::string>& secours) {
   const double t = socle::Horloge::secondes();
   if (t - derniere_panne_ > PAUSE_PANNES)
-    mettre(Evenement::erreur, moteurs::message_clair(texte_de(erreur)) + std::string(RELAIS));
+    mettre(Evenement::erreur,
+           moteurs::message_clair(hote::trace::message(erreur)) + std::string(RELAIS));
   else
     mettre(Evenement::erreur, ENCORE_EN_PANNE);
   derniere_panne_ = t;

@@ -79,16 +79,6 @@ void signaler(std::string_view lieu, const std::exception_ptr& erreur) {
   beta::noter_erreur(lieu, origine.type, origine.fonction);
 }
 
-std::string message_de(const std::exception_ptr& erreur) {
-  try {
-    std::rethrow_exception(erreur);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return {};
-  }
-}
-
 /// What both requests are sent: the exchange so far, and what the screen showed during it.
 struct Journaux {
   std::string dit;
@@ -152,15 +142,17 @@ void Divuzeda::debrief(const fs::path& journal, std::stop_token arret) {
   } catch (...) {
     if (arret.stop_requested()) return;
     signaler("debrief", std::current_exception());
-    panne = socle::rogner_fin(moteurs::message_clair(message_de(std::current_exception())), ".");
+    panne = socle::rogner_fin(
+        moteurs::message_clair(hote::trace::message(std::current_exception())), ".");
   }
   try {
     socle::Json d = debrief_local(journal, references(fiches()), panne, mode);
     enregistrer(d);
   } catch (...) {
     hote::trace::imprimer(std::current_exception());
-    evenements_.mettre(Evenement::debrief_erreur,
-                       {{"id", identifiant}, {"message", message_de(std::current_exception())}});
+    evenements_.mettre(
+        Evenement::debrief_erreur,
+        {{"id", identifiant}, {"message", hote::trace::message(std::current_exception())}});
   }
 }
 
