@@ -44,6 +44,10 @@ const LIBELLES = {
   ouvrir_historique: "L'ouverture du dossier des journaux",
   demander_historique: "La question sur tes échanges",
   mots_cles: "Le condensé en mots-clés",
+  debrief: "La lecture du débrief",
+  refaire_debrief: "Le nouveau débrief",
+  cocher: "L'enregistrement de la tâche",
+  ouvrir_debrief: "L'ouverture du débrief",
 };
 
 let pret = null;
