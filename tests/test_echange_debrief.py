@@ -4,6 +4,8 @@ loopback AI services."""
 
 import json
 import re
+import subprocess
+import sys
 import threading
 import time
 
@@ -300,3 +302,37 @@ def test_fermer_pendant_l_attente(compatible, attendues):
     pair.liberer()
     assert not arret.is_alive() and time.monotonic() - debut < 3
     assert [f.name for f in copilote.APPELS.iterdir()] == [journal.name]
+
+
+SORTIE = """
+import json, sys, types
+import copilote
+copilote.PREFS.write_text(json.dumps({"moteur": "compatible",
+                                      "compatible": {"url": sys.argv[1], "modele": "m"}}))
+d = copilote.Divuzeda(types.SimpleNamespace(mode=None, connaissances=None, claude="haiku",
+                                            effort="low", whisper="small"))
+d.lancer_debrief(copilote.APPELS / (sys.argv[2] + ".txt"))
+print("lancé", flush=True)
+sys.stdin.readline()
+"""
+
+
+def test_la_sortie_n_attend_pas_l_ia(orchestre):  # noqa: F811
+    """The process ends soon after its last line while the analysis still waits."""
+    orchestre().arreter()  # a data folder as the application leaves it
+    ecrire_journal()
+    with PairIA(chat_sse("{", RETENUE, "}")) as pair:
+        enfant = subprocess.Popen(
+            [sys.executable, "-c", SORTIE, pair.url, ID],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            text=True,
+        )
+        assert enfant.stdout.readline() == "lancé\n"
+        pair.attendre(1, 20)
+        debut = time.monotonic()
+        enfant.stdin.close()
+        assert enfant.wait(10) == 0
+        assert time.monotonic() - debut < 3
+        pair.liberer()
+    assert [f.name for f in copilote.APPELS.iterdir()] == [f"{ID}.txt"]

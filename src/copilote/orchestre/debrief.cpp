@@ -115,8 +115,12 @@ void Divuzeda::lancer_debrief(const fs::path& journal) {
   const std::string identifiant = socle::texte_du_chemin(journal.stem());
   if (!debriefs_.prendre(identifiant)) return;
   lancer("débrief", [this, journal, identifiant](std::stop_token arret) {
-    do debrief(journal, arret);
-    while (!arret.stop_requested() && debriefs_.finir(identifiant));
+    bool encore = true;
+    while (encore) {
+      // Whatever happens, the identifier is released, so that the page may ask again.
+      hote::trace::essayer([&] { debrief(journal, arret); });
+      encore = debriefs_.finir(identifiant) && !arret.stop_requested();
+    }
   });
 }
 
