@@ -135,6 +135,16 @@ def test_debrief_de_l_ia(compatible):
     )
     assert principale.startswith("Tu fais le débrief de un appel commercial")
     assert '"notes_enrichies"' in principale and "{echange}" not in principale + analyse
+    # Each asks for every key that the flow reads and the report renders, on named scales.
+    for cle in ["titre", "resume", "decisions", "a_faire", "prochaine_etape", "points_cles",
+                "idees", "questions_ouvertes", "signaux", "humeur", "mail", "objet", "corps",
+                "pas_ce_type"]:  # fmt: skip
+        assert f'"{cle}"' in principale, cle
+    for cle in ["note", "questions", "question", "verdict", "ma_reponse", "conseil",
+                "ameliorations", "point", "comment", "solide", "moyen", "a_retravailler",
+                "non_capte"]:  # fmt: skip
+        assert f'"{cle}"' in analyse, cle
+    assert "de 1 à 5" in principale and "de 0 à 10" in analyse
     # The main request reads what was said; the analysis also what the screen showed.
     assert texte == (
         f"Journal de l'échange {ID} (ce qui a été dit, et les notes) :\n\n"
@@ -172,12 +182,23 @@ def test_debrief_de_l_ia(compatible):
     assert "- [x] Rappeler lundi\n" in rapport and "## Mail de suivi\n" in rapport
 
 
+RECRUTEMENT = "=== Entretien de recrutement · 14/03/2026 10:00:00 · usage=recrutement ==="
+
+
 # Only a training call's header begins "=== Simulation · ": a meeting may be named so.
 @pytest.mark.parametrize(
-    "entete, entrainement",
-    [(SIMULATION, True), (ENTETE.replace("Appel commercial", "Simulation budget"), False)],
+    "entete, entrainement, analyse",
+    [
+        (SIMULATION, True, "Tu analyses les réponses de l'utilisateur dans une simulation"),
+        (
+            ENTETE.replace("Appel commercial", "Simulation budget"),
+            False,
+            "Tu analyses les réponses de l'utilisateur dans un appel commercial",
+        ),
+        (RECRUTEMENT, False, "Tu analyses les réponses du candidat dans un entretien de recr"),
+    ],
 )
-def test_les_deux_requetes_ensemble(anthropique, entete, entrainement):
+def test_les_deux_requetes_ensemble(anthropique, entete, entrainement, analyse):
     d, pair = anthropique
     journal = ecrire_journal(entete)
     # Whichever request comes first is held: the other one still comes.
@@ -189,10 +210,11 @@ def test_les_deux_requetes_ensemble(anthropique, entete, entrainement):
     fin(d)
     envois = {r.json()["model"]: r.json()["system"][0]["text"] for r in requetes}
     assert sorted(envois) == ["claude-haiku-5-5", "claude-sonnet-5-5"]
-    assert envois["claude-sonnet-5-5"].startswith("Tu analyses les réponses de l'utilisateur")
+    assert envois["claude-sonnet-5-5"].startswith(analyse)
+    assert envois["claude-haiku-5-5"].startswith("Tu fais le débrief de ")
     simulation = (
-        "une simulation d'entraînement à un appel commercial (l'utilisateur est le commercial) : "
-        "Tavelune jouait l'interlocuteur à voix haute."
+        "une simulation d'entraînement à un appel commercial (l'utilisateur est le "
+        "commercial) : Tavelune jouait l'interlocuteur à voix haute."
     )
     assert [simulation in consigne for consigne in envois.values()] == [entrainement] * 2
     assert enregistre(journal)["pas_ce_type"] is not entrainement
@@ -209,6 +231,7 @@ def test_reunion_sans_analyse(anthropique):
     corps = pair.requetes[0].json()
     assert corps["model"] == "claude-sonnet-5-5"
     assert corps["system"][0]["text"].startswith("Tu fais le compte rendu de une réunion")
+    assert '"questions"' in corps["system"][0]["text"]
     assert '"notes_enrichies"' not in corps["system"][0]["text"]  # no note in this journal
     d_ = enregistre(journal)
     assert (d_["mode"], d_["pas_ce_type"], "questions" in d_) == ("reunion", False, False)
