@@ -180,12 +180,12 @@ socle::Json Divuzeda::debrief_par_l_ia(const fs::path& journal, const std::strin
     const std::string_view modele =
         mode == "recrutement" ? textes::DEBRIEF_ANALYSE_RECRUTEMENT : textes::DEBRIEF_ANALYSE;
     analyste =
-        socle::Fil("analyse", [&, consigne = consigne(modele, genre)](std::stop_token propre) {
+        socle::Fil("analyse", [&, instruction = consigne(modele, genre)](std::stop_token propre) {
           std::stop_source fin;
           const std::stop_callback par_le_fil(propre, [&] { fin.request_stop(); });
           const std::stop_callback par_le_debrief(arret, [&] { fin.request_stop(); });
           try {
-            analyse = demander(consigne, j.complet, "sonnet", "analyse", fin.get_token());
+            analyse = demander(instruction, j.complet, "sonnet", "analyse", fin.get_token());
           } catch (...) {
             if (!fin.stop_requested()) signaler("analyse", std::current_exception());
           }
