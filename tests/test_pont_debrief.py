@@ -169,3 +169,13 @@ def test_enregistrer_complete_le_record(api):
     api._c._enregistrer_debrief(journal, record, time.time())
     assert record["notes"] == ["Rappeler lundi"] and len(record["genere_le"]) == 16
     assert json.loads(fichiers(journal)[0].read_text(encoding="utf-8")) == record
+
+
+def test_refaire_un_debrief_qui_ne_part_pas(api):
+    journal = ecrire_journal()
+    bloque = fichiers(journal)[0]
+    bloque.mkdir()
+    (bloque / "dedans").touch()
+    with pytest.raises(OSError, match="^Le débrief « .* » ne peut pas être supprimé"):
+        api.refaire_debrief(ID)
+    assert api._c.debriefs_en_cours == set()

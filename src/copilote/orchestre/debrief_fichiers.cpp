@@ -61,7 +61,7 @@ void normaliser_debrief(socle::Json& d) {
   d["a_faire"] = std::move(taches);
   if (d.contains("mail")) {
     const socle::Json mail = d["mail"];
-    if (mail.is_null())
+    if (mail.is_null() || (mail.is_object() && mail.empty()))
       d.erase("mail");
     else if (mail.is_object())
       d["mail"] = {{"objet", texte_de_valeur(mail.value("objet", socle::Json()))},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 
 #include "socle/json.hpp"
@@ -13,11 +14,10 @@ namespace copilote {
 /// texts, the mail {"objet", "corps"}.
 void normaliser_debrief(socle::Json& d);
 
-/// Writes both files from `d`, one after the other, and returns once the JSON file is written
-/// and the report tried: a failure of the report is rethrown by `rapport` when it is given one,
-/// else thrown. Throws socle::ErreurFichierAbsent, with nothing left written, when the journal
-/// is gone (before or while writing): no debrief outlives its exchange. The caller holds the
-/// exchange's files lock.
+/// Writes both files from `d`, the JSON one first. A failure of the report is kept in `rapport`
+/// when one is given, else thrown. Throws socle::ErreurFichierAbsent, with nothing left
+/// written, when the journal is gone (before or while writing): no debrief outlives its
+/// exchange. The caller holds the exchange's files lock.
 void ecrire_debrief(const std::filesystem::path& journal, const socle::Json& d,
                     std::exception_ptr* rapport = nullptr);
 

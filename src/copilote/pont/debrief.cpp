@@ -12,6 +12,7 @@
 #include "copilote/orchestre/debrief_fichiers.hpp"
 #include "copilote/orchestre/divuzeda.hpp"
 #include "copilote/pont/api.hpp"
+#include "socle/fichiers.hpp"
 
 namespace copilote {
 namespace {
@@ -51,8 +52,12 @@ socle::Json Api::refaire_debrief(const std::string& identifiant, const socle::Js
   }
   {
     std::lock_guard garde(c_.debriefs().fichiers_de(identifiant));
+    const fs::path json = fichier_debrief(journal);
     std::error_code erreur;
-    fs::remove(fichier_debrief(journal), erreur);
+    // A debrief that stays would be given again as ready.
+    if (!fs::remove(json, erreur) && erreur)
+      throw socle::ErreurFichier(
+          socle::echec_de_fichier("Le débrief", json, socle::Operation::supprimer, erreur));
   }
   return debrief(identifiant);
 }
