@@ -1,6 +1,7 @@
 // Past exchanges: their list, one read in full, their deletion, and questions on them.
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -233,6 +234,8 @@ Json Api::echange(const std::string& identifiant) const {
 
 void Api::supprimer_echange(const std::string& identifiant) const {
   const fs::path journal = fichier_echange(identifiant);
+  // Not while its debrief is being saved; one saved later sees the journal gone.
+  const std::lock_guard garde(c_.debriefs().fichiers_de(identifiant));
   for (std::string_view fin : FINS_D_ECHANGE)
     supprimer(journal.parent_path() / socle::chemin(identifiant + std::string(fin)));
 }
