@@ -90,9 +90,15 @@ def test_le_micro_n_est_ouvert_que_pendant_l_ecoute(orchestre):
     d.activer_ecoute(True)
     attendre(lambda: d.micro.dernier_son > time.time() - 0.5, 10)
     subprocess.run(["paplay", "--device=alim_micro", str(fichier)], check=True, timeout=30)
-    dits = d.fenetre.attendre(lambda e: any(g == "moi" for g, _ in e), 60)
-    texte = " ".join(v["texte"] for g, v in dits if g == "moi")
-    assert erreurs_de_mots(attendu, texte) <= 0.5, (texte, attendu)
+
+    # A pause inside the prompt may cut it in two utterances: the test waits for both.
+    def texte():
+        return " ".join(v["texte"] for g, v in list(d.fenetre.evenements) if g == "moi")
+
+    fin = time.monotonic() + 60
+    while erreurs_de_mots(attendu, texte()) > 0.5 and time.monotonic() < fin:
+        time.sleep(0.2)
+    assert erreurs_de_mots(attendu, texte()) <= 0.5, (texte(), attendu)
 
 
 class FluxLent(FluxBloque):

@@ -60,7 +60,13 @@ def test_la_parole_des_deux_cotes_devient_du_texte(cotes):
     assert "Écoute : HautParleur" in lui.statuts
     subprocess.run(["paplay", str(fichier)], check=True, timeout=30)
     subprocess.run(["paplay", "--device=alim_micro", str(fichier_moi)], check=True, timeout=30)
-    attendre(lambda: lui.textes and moi.textes, 90)
+    # A pause inside a prompt may cut it in two utterances: the test waits for the whole text.
+    fin = time.monotonic() + 90
+    while time.monotonic() < fin and (
+        erreurs_de_mots(attendu, " ".join(lui.textes)) > 0.6
+        or erreurs_de_mots(attendu_moi, " ".join(moi.textes)) > 0.5
+    ):
+        time.sleep(0.2)
     assert lui.partiels and lui.anticipations
     assert moi.partiels == []
     assert erreurs_de_mots(attendu, " ".join(lui.textes)) <= 0.6, (lui.textes, attendu)
