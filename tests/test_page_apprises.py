@@ -166,3 +166,75 @@ def test_une_liste_illisible_se_relit(page):
     page.repondre("a_valider", [DELAIS])
     o.get_by_role("button", name="Réessayer").click()
     expect(lignes(o)).to_have_count(1)
+
+
+def test_condense_aux_mots_cles_puis_retour_a_la_reponse_complete(page):
+    o = ouvrir(page, [PRIX], valider=etat_page(a_valider=[]))
+    ligne = lignes(o).nth(0)
+    ligne.get_by_role("button", name="Modifier").click()
+    champ = ligne.get_by_label("Réponse")
+    champ.fill("Trente euros par mois. Sans engagement, résiliable à tout moment.")
+
+    page.retenir("mots_cles")
+    ligne.get_by_role("button", name="Condensé").click()
+    # While it works the row says so, and the answer cannot change under it.
+    expect(ligne.get_by_role("button", name="Condensé…")).to_have_attribute("aria-busy", "true")
+    expect(ligne.locator(".apprise-statut")).to_have_text(
+        "Condensé en cours : la réponse est réduite à ses mots-clés…"
+    )
+    expect(champ).not_to_be_editable()
+    page.capture("apprises-condense-en-cours", taille=PETIT)
+    page.liberer("mots_cles", ["Trente euros par mois", "Sans engagement"])
+
+    expect(champ).to_have_value("Trente euros par mois\nSans engagement")
+    expect(champ).to_be_editable()
+    expect(ligne.locator(".apprise-statut")).to_contain_text("Réponse condensée en 2 lignes")
+    assert page.appels("mots_cles") == [
+        ["Trente euros par mois. Sans engagement, résiliable à tout moment."]
+    ]
+    page.capture("apprises-condensee")
+    page.capture("apprises-condensee", taille=PETIT)
+
+    # The full answer comes back as it was before the cut, whatever was typed since.
+    champ.fill("Trente euros")
+    ligne.get_by_role("button", name="Réponse complète").click()
+    expect(champ).to_have_value("Trente euros par mois. Sans engagement, résiliable à tout moment.")
+    expect(ligne.locator(".apprise-statut")).to_have_text("Réponse complète remise.")
+
+    # Condensed again, its lines edited, and those lines are what is validated.
+    page.repondre("mots_cles", ["Trente euros par mois", "Sans engagement"])
+    ligne.get_by_role("button", name="Condensé").click()
+    expect(ligne.get_by_role("button", name="Réponse complète")).to_be_visible()
+    champ.fill("Trente euros par mois\nSans engagement\nRésiliable")
+    ligne.get_by_role("button", name="Valider").click()
+    expect(o.locator(".apprises-liste")).to_contain_text("Aucune réponse à valider")
+    assert page.appels("valider") == [
+        ["1.000", PRIX["question"], "Trente euros par mois\nSans engagement\nRésiliable"]
+    ]
+
+
+def test_un_condense_qui_echoue_laisse_la_reponse_entiere(page):
+    o = ouvrir(page, [PRIX])
+    ligne = lignes(o).nth(0)
+    ligne.get_by_role("button", name="Modifier").click()
+    champ = ligne.get_by_label("Réponse")
+    statut = ligne.locator(".apprise-statut")
+    rate = "Le condensé n'a pas abouti : la réponse reste entière."
+    for reponse in (Echec("moteur injoignable"), [], ["  ", ""], None):
+        page.repondre("mots_cles", reponse)
+        ligne.get_by_role("button", name="Condensé").click()
+        expect(statut).to_have_text(rate)
+        expect(statut).to_have_attribute("data-genre", "erreur")
+        expect(champ).to_have_value(PRIX["reponse"])
+        expect(champ).to_be_editable()
+        expect(ligne.get_by_role("button", name="Condensé")).to_have_attribute("aria-busy", "false")
+    expect(o.get_by_role("alert")).to_contain_text(
+        "Le condensé en mots-clés n'a pas abouti : moteur injoignable"
+    )
+    assert len(page.appels("mots_cles")) == 4
+
+    # A blank answer is not sent.
+    champ.fill("   ")
+    ligne.get_by_role("button", name="Condensé").click()
+    expect(statut).to_have_text("La réponse est vide : il n'y a rien à condenser.")
+    assert len(page.appels("mots_cles")) == 4

@@ -14,6 +14,61 @@ function compte(valeur) {
   return Number.isFinite(n) && n > 0 ? Math.floor(n) : 0;
 }
 
+const CONDENSE = "Condensé";
+const COMPLETE = "Réponse complète";
+
+// «Condensé» cuts the answer being edited to its keyword lines, which stay editable; the same
+// button then gives back the answer as it was before, until it is validated.
+function boutonCondense(champ) {
+  const statut = ligneStatut();
+  statut.element.classList.replace("volet-statut", "apprise-statut");
+  let complete = null; // the text before the cut, while the lines are shown
+
+  const element = bouton(CONDENSE, () => (complete === null ? condenser() : revenir()), true);
+  element.title = "Réduire la réponse à quelques lignes de mots-clés";
+
+  function revenir() {
+    champ.value = complete;
+    complete = null;
+    element.textContent = CONDENSE;
+    statut.dire("Réponse complète remise.", "info");
+    champ.focus();
+  }
+
+  function condenser() {
+    const texte = champ.value;
+    if (!texte.trim()) {
+      statut.dire("La réponse est vide : il n'y a rien à condenser.", "erreur");
+      return;
+    }
+    statut.dire("Condensé en cours : la réponse est réduite à ses mots-clés…", "info");
+    champ.readOnly = true;
+    return agir(element, null, async () => {
+      element.textContent = "Condensé…";
+      try {
+        const r = await essayer(appeler("mots_cles", texte));
+        const lignes = Array.isArray(r) ? r.map((l) => String(l ?? "").trim()).filter(Boolean) : [];
+        if (!lignes.length) {
+          statut.dire("Le condensé n'a pas abouti : la réponse reste entière.", "erreur");
+          return;
+        }
+        complete = texte;
+        champ.value = lignes.join("\n");
+        statut.dire(
+          `Réponse condensée en ${lignes.length > 1 ? `${lignes.length} lignes` : "1 ligne"} : ` +
+            "modifie-les si besoin, ou reviens à la réponse complète avant de valider.",
+          "ok",
+        );
+      } finally {
+        champ.readOnly = false;
+        element.textContent = complete === null ? CONDENSE : COMPLETE;
+      }
+    });
+  }
+
+  return { element, statut };
+}
+
 function enAttente(n) {
   return n > 1 ? `${n} réponses apprises à valider` : "1 réponse apprise à valider";
 }
@@ -153,10 +208,12 @@ export function monter(conteneur) {
         valider(entree, champQuestion.value, champReponse.value, valide),
       );
       const annuler = bouton("Annuler", () => lecture().focus(), true);
+      const condense = boutonCondense(champReponse);
       element.replaceChildren(
         el("label", { classe: "volet-champ" }, el("span", { texte: "Question" }), champQuestion),
         el("label", { classe: "volet-champ" }, el("span", { texte: "Réponse" }), champReponse),
-        el("div", { classe: "apprise-actions" }, valide, annuler),
+        condense.statut.element,
+        el("div", { classe: "apprise-actions" }, valide, condense.element, annuler),
       );
       champReponse.focus();
     }
