@@ -1,15 +1,19 @@
 """The learned answers through the bridge: the waiting list, an answer validated into the
-learned-answers card file and read back by the real card reader, an answer dropped, and
-validations that run at once."""
+learned-answers card file and read back by the real card reader, its keyword lines validated
+in its place, an answer dropped, and validations that run at once."""
 
 import hashlib
 import threading
 
+import keyring
+import keyring.errors
 import pytest
 
 import copilote
 from doubles.direct import attendre, plongeur  # noqa: F401  (fixture)
 from doubles.orchestre import vider_la_file
+from doubles.pair_ia import messages_sse
+from doubles.pair_ia import service_anthropic  # noqa: F401  (fixture `anthropic`)
 from doubles.plongeur import axe
 from doubles.pont import orchestre, pont  # noqa: F401  (fixtures)
 from doubles.usage import EvenementsUsage
@@ -122,6 +126,60 @@ def test_une_reponse_validee_se_relit_en_une_fiche(api, savoir, reponse, lue):
     assert MARQUE not in str(api.document(vue["id"])) and "réponse apprise" not in str(
         api.document(vue["id"])
     )
+
+
+# Lines that a card file could take for something else: a heading, guillemets, a "Rubrique :"
+# pair, a gap to fill, the keywords of a card.
+LIGNES_DE_L_IA = [
+    "- # Tarif",
+    "• « Prix ? » trente euros",
+    "* Durée : un an",
+    "  -- [À remplir] -- ",
+    "Mots-clés : prix",
+]
+CONDENSEE = [
+    "# Tarif",
+    "« Prix ? » trente euros",
+    "Durée : un an",
+    "[À remplir]",
+    "Mots-clés : prix",
+]
+SANS_IA = (
+    "# Tarif : trente euros par mois, sans engagement aucun. « Prix ? » Trente euros. "
+    "Mots-clés : prix. Durée : un an."
+)
+PAR_REGLE = [
+    "# Tarif : trente euros par mois",
+    "« Prix ?",
+    "» Trente euros.",
+    "Mots-clés : prix.",
+]
+
+
+@pytest.fixture
+def ia(anthropic):  # noqa: F811
+    """The Anthropic engine's service, with its stored key."""
+    keyring.set_password("Tavelune", "anthropic", "sk-ant-condense-0123456789")
+    yield anthropic
+    try:
+        keyring.delete_password("Tavelune", "anthropic")
+    except keyring.errors.PasswordDeleteError:
+        pass
+
+
+@pytest.mark.parametrize("moteur, attendues", [("api", CONDENSEE), ("aucun", PAR_REGLE)])
+def test_une_reponse_condensee_se_relit_en_une_fiche(pont, savoir, ia, moteur, attendues):  # noqa: F811
+    """What «Condensé» gives, validated as it stands, comes back as one card of those lines."""
+    ia.repondre(messages_sse("\n".join(LIGNES_DE_L_IA)))
+    api = pont(connaissances=savoir, moteur=moteur)
+    en_attente(api, "Quel est votre prix ?")
+    lignes = api.mots_cles(SANS_IA)
+    assert lignes == attendues
+    api.valider("1.000", "Quel est votre prix ?", "\n".join(lignes))
+    assert copilote.reponses_preparees(savoir) == [
+        {"question": "Quel est votre prix ?", "reponse": "\n".join(lignes)}
+    ]
+    assert api.a_valider() == []
 
 
 def test_validee_elle_revient_en_fiche_dans_le_direct(api, plongeur):  # noqa: F811
