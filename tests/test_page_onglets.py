@@ -1,5 +1,5 @@
 """The panel's tabs in a narrow window: every one whole, inside the window, without a scrollbar,
-whichever is selected."""
+and in the same place whichever is selected."""
 
 import pytest
 from playwright.sync_api import expect
@@ -32,6 +32,7 @@ def test_chaque_onglet_tient_dans_la_fenetre(page, taille):  # noqa: F811
     page.ouvrir(taille=taille, reponses={"packs": [], "historique": [], "a_valider": []})
     o = page.onglet
     o.locator("#ouvrir-panneaux").click()
+    dispositions = set()
     for nom in ONGLETS:
         onglet = o.get_by_role("tab", name=nom, exact=True)
         onglet.click()
@@ -43,4 +44,7 @@ def test_chaque_onglet_tient_dans_la_fenetre(page, taille):  # noqa: F811
             gauche, droite = x["boite"][:2]
             assert 0 <= gauche and droite <= m["largeur"] and not x["coupe"], (nom, x)
             assert not chevauchent(x["boite"], m["fermer"]), (nom, x)
+        dispositions.add(tuple(round(v) for x in m["onglets"] for v in x["boite"]))
         page.capture(f"onglets-{nom}", taille=taille)
+    # Choosing a tab moves none of them: the row never jumps from one line to two.
+    assert len(dispositions) == 1, dispositions
