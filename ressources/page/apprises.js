@@ -14,9 +14,6 @@ function compte(valeur) {
   return Number.isFinite(n) && n > 0 ? Math.floor(n) : 0;
 }
 
-const CONDENSE = "Condensé";
-const COMPLETE = "Réponse complète";
-
 // «Condensé» cuts the answer being edited to its keyword lines, which stay editable; the same
 // button then gives back the answer as it was before, until it is validated.
 function boutonCondense(champ) {
@@ -24,13 +21,19 @@ function boutonCondense(champ) {
   statut.element.classList.replace("volet-statut", "apprise-statut");
   let complete = null; // the text before the cut, while the lines are shown
 
-  const element = bouton(CONDENSE, () => (complete === null ? condenser() : revenir()), true);
-  element.title = "Réduire la réponse à quelques lignes de mots-clés";
+  const element = bouton("", () => (complete === null ? condenser() : revenir()), true);
+  function etiqueter() {
+    element.textContent = complete === null ? "Condensé" : "Réponse complète";
+    element.title =
+      complete === null
+        ? "Réduire la réponse à quelques lignes de mots-clés"
+        : "Remettre la réponse telle qu'elle était avant le condensé";
+  }
 
   function revenir() {
     champ.value = complete;
     complete = null;
-    element.textContent = CONDENSE;
+    etiqueter();
     statut.dire("Réponse complète remise.", "info");
     champ.focus();
   }
@@ -41,10 +44,10 @@ function boutonCondense(champ) {
       statut.dire("La réponse est vide : il n'y a rien à condenser.", "erreur");
       return;
     }
-    statut.dire("Condensé en cours : la réponse est réduite à ses mots-clés…", "info");
-    champ.readOnly = true;
     return agir(element, null, async () => {
       element.textContent = "Condensé…";
+      statut.dire("Condensé en cours : la réponse est réduite à ses mots-clés…", "info");
+      champ.readOnly = true;
       try {
         const r = await essayer(appeler("mots_cles", texte));
         const lignes = Array.isArray(r) ? r.map((l) => String(l ?? "").trim()).filter(Boolean) : [];
@@ -61,11 +64,12 @@ function boutonCondense(champ) {
         );
       } finally {
         champ.readOnly = false;
-        element.textContent = complete === null ? CONDENSE : COMPLETE;
+        etiqueter();
       }
     });
   }
 
+  etiqueter();
   return { element, statut };
 }
 
