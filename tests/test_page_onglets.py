@@ -4,11 +4,11 @@ and in the same place whichever is selected."""
 import pytest
 from playwright.sync_api import expect
 
-from doubles.page import GRAND, PETIT, page  # noqa: F401  (fixture)
+from doubles.page import GRAND, PETIT, etat_page, page  # noqa: F401  (fixture)
 
 ONGLETS = ["Documents", "Packs", "Historique", "Réglages", "IA", "À valider"]
 
-# Each box of the panel's head, and whether any of them is cut or scrolls.
+# Each box of the panel's head, and whether the head or any tab is cut or scrolls.
 MESURE = """() => {
   const boite = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.right, r.top, r.bottom]; };
   const liste = document.querySelector("[role=tablist]");
@@ -18,7 +18,7 @@ MESURE = """() => {
       nom: o.textContent, boite: boite(o), coupe: o.scrollWidth > o.clientWidth,
     })),
     fermer: boite(document.querySelector(".panneau-fermer")),
-    defile: liste.scrollWidth > liste.clientWidth || document.documentElement.scrollWidth > innerWidth,
+    defile: [liste, liste.parentElement].some((e) => e.scrollWidth > e.clientWidth),
   };
 }"""
 
@@ -27,9 +27,15 @@ def chevauchent(a, b):
     return a[0] < b[1] and b[0] < a[1] and a[2] < b[3] and b[2] < a[3]
 
 
-@pytest.mark.parametrize("taille", [GRAND, PETIT], ids=["520", "400"])
-def test_chaque_onglet_tient_dans_la_fenetre(page, taille):  # noqa: F811
-    page.ouvrir(taille=taille, reponses={"packs": [], "historique": [], "a_valider": []})
+@pytest.mark.parametrize(
+    "taille, texte", [(GRAND, 17), (PETIT, 17), (PETIT, 26)], ids=["520", "400", "400-grand-texte"]
+)
+def test_chaque_onglet_tient_dans_la_fenetre(page, taille, texte):  # noqa: F811
+    page.ouvrir(
+        etat=etat_page(reglages={"taille": texte}),
+        taille=taille,
+        reponses={"packs": [], "historique": [], "a_valider": []},
+    )
     o = page.onglet
     o.locator("#ouvrir-panneaux").click()
     dispositions = set()
@@ -45,6 +51,6 @@ def test_chaque_onglet_tient_dans_la_fenetre(page, taille):  # noqa: F811
             assert 0 <= gauche and droite <= m["largeur"] and not x["coupe"], (nom, x)
             assert not chevauchent(x["boite"], m["fermer"]), (nom, x)
         dispositions.add(tuple(round(v) for x in m["onglets"] for v in x["boite"]))
-        page.capture(f"onglets-{nom}", taille=taille)
+        page.capture(f"onglets-{texte}-{nom}", taille=taille)
     # Choosing a tab moves none of them: the row never jumps from one line to two.
     assert len(dispositions) == 1, dispositions
