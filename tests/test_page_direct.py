@@ -525,10 +525,15 @@ def test_l_interrupteur_et_le_mode(page):  # noqa: F811
     assert page.appels("changer_mode") == [["reunion"], ["entretien"]]
 
 
-@pytest.mark.parametrize("taille", [GRAND, PETIT], ids=["520x860", "400x520"])
+@pytest.mark.parametrize(
+    "taille, texte",
+    [(GRAND, 17), (PETIT, 17), (PETIT, 26)],
+    ids=["520x860", "400x520", "400x520-grand-texte"],
+)
 @pytest.mark.parametrize("theme", ["clair", "sombre"])
-def test_rien_ne_deborde_de_la_fenetre(page, taille, theme):  # noqa: F811
-    page.ouvrir(etat=etat_page(ecoute="ecoute", reglages={"theme": theme}), taille=taille)
+def test_rien_ne_deborde_de_la_fenetre(page, taille, texte, theme):  # noqa: F811
+    reglages = {"theme": theme, "taille": texte}
+    page.ouvrir(etat=etat_page(ecoute="ecoute", a_valider=3, reglages=reglages), taille=taille)
     page.recevoir("ecoute", "ecoute")
     page.recevoir("statut", "Documents rechargés : Claude les utilise dès la prochaine question")
     page.recevoir(
@@ -575,4 +580,4 @@ def test_rien_ne_deborde_de_la_fenetre(page, taille, theme):  # noqa: F811
     )
     assert debordes == []
     assert page.onglet.evaluate("document.documentElement.scrollWidth") <= taille["width"]
-    page.capture("direct-%s" % theme, taille)
+    page.capture("direct-%s-%d" % (theme, texte), taille)

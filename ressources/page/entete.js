@@ -157,7 +157,15 @@ export function monterEntete(racine) {
 
   racine.replaceChildren(
     el("div", { classe: "entete-ligne" }, mode.element, el("span", { classe: "espace" }), panneaux),
-    el("div", { classe: "entete-ligne" }, interrupteur, niveau, el("span", { classe: "espace" }), terminer, nouveau),
+    el(
+      "div",
+      { classe: "entete-ligne entete-commandes" },
+      interrupteur,
+      niveau,
+      el("span", { classe: "espace" }),
+      terminer,
+      nouveau,
+    ),
     statut,
   );
 
