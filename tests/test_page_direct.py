@@ -453,12 +453,7 @@ def test_un_seul_cote_sans_transcription(page, muet, micro, rien):  # noqa: F811
 @pytest.mark.parametrize(
     "bouton, methode, resultat, message",
     [
-        (
-            "Terminer",
-            "terminer",
-            "2024-05-02_090000",
-            "Échange terminé : son compte rendu se prépare.",
-        ),
+        ("Terminer", "terminer", "2024-05-02_090000", None),
         (
             "Terminer",
             "terminer",
@@ -475,7 +470,12 @@ def test_finir_l_echange_repart_d_un_ecran_vide(appel, bouton, methode, resultat
     appel.recevoir("direct", {"id": 3, "final": True, "cartes": [carte("fiche", "Prix")]})
     appel.recevoir("question", "À demander")
     o.get_by_role("button", name=bouton, exact=True).click()
-    expect(o.locator(".message")).to_have_text([message + "×"])
+    if message:
+        expect(o.locator(".message")).to_have_text([message + "×"])
+    else:
+        # The exchange had a debrief to write: its screen opens and says so.
+        expect(o.locator(".debrief")).to_be_visible()
+        expect(o.locator(".message")).to_have_count(0)
     expect(o.locator(".ligne, .bloc, .reponse")).to_have_count(0)
     expect(o.locator(".reponse-vide")).to_be_visible()
     assert appel.appels(methode) == [[]]

@@ -9,6 +9,7 @@ import { monterSaisie } from "./saisie.js";
 import { monterAccueil } from "./accueil.js";
 import { monterPanneaux } from "./panneaux.js";
 import { monterCompteur } from "./apprises.js";
+import { monterDebrief } from "./debrief.js";
 
 const TAILLE_DEFAUT = 17;
 
@@ -84,6 +85,7 @@ function demarrer() {
   monterSaisie(document.getElementById("saisie"));
   suivreLaSaisie(document.getElementById("saisie"));
   monterAccueil(document.getElementById("direct"));
+  monterDebrief();
   demarrerEvenements();
   chargement();
 }

@@ -5,8 +5,9 @@ import { appliquerEtat, completerEtat, etat, surEtat } from "./etat.js";
 import { signaler } from "./messages.js";
 import { changer, el } from "./texte.js";
 import { basculerPanneau, surPanneau } from "./panneaux.js";
+import { ouvrirDebrief } from "./debrief.js";
 
-const MODES = [
+export const MODES = [
   { cle: "commercial", titre: "Appel commercial" },
   { cle: "entretien", titre: "Entretien" },
   { cle: "recrutement", titre: "Entretien de recrutement" },
@@ -181,11 +182,9 @@ export function monterEntete(racine) {
       const identifiant = await appeler("terminer");
       completerEtat({ ecoute: "veille" });
       nouvelEchange("terminer");
-      signaler(
-        identifiant
-          ? "Échange terminé : son compte rendu se prépare."
-          : "Échange terminé. Il était trop court pour un compte rendu.",
-      );
+      // The debrief screen says itself that the debrief is being written.
+      if (identifiant) ouvrirDebrief(identifiant);
+      else signaler("Échange terminé. Il était trop court pour un compte rendu.");
     }),
   );
 
