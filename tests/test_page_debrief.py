@@ -304,4 +304,5 @@ def test_l_historique_mene_au_debrief(page):  # noqa: F811
     o.locator(".histo-lien-debrief").get_by_role("button", name="Voir le débrief").click()
     expect(o.locator("#panneau")).to_be_hidden()
     expect(o.locator(".debrief-titre")).to_have_text("Durand SA : renouvellement")
+    page.capture("debrief-depuis-historique", taille=PETIT)
     assert page.appels("debrief") == [[ID]]

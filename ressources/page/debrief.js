@@ -391,6 +391,7 @@ export function fermerDebrief() {
 // Shows the debrief of the exchange `identifiant` (waiting for it when it is being written).
 export function ouvrirDebrief(identifiant) {
   if (panneauOuvert()) fermerPanneau();
+  if (attente && attente.identifiant !== String(identifiant)) enFond.add(attente.identifiant);
   ouvert = String(identifiant);
   enFond.delete(ouvert);
   attente = null;
