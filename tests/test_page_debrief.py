@@ -306,3 +306,8 @@ def test_l_historique_mene_au_debrief(page):  # noqa: F811
     expect(o.locator(".debrief-titre")).to_have_text("Durand SA : renouvellement")
     page.capture("debrief-depuis-historique", taille=PETIT)
     assert page.appels("debrief") == [[ID]]
+
+    # Back to where it was opened from.
+    o.get_by_role("button", name="← Historique").click()
+    expect(o.locator("#debrief")).to_be_hidden()
+    expect(o.get_by_role("tab", name="Historique")).to_have_attribute("aria-selected", "true")

@@ -4,7 +4,7 @@
 import { ECHEC, agir, appeler, essayer, surEvenement } from "./pont.js";
 import { el, vider } from "./texte.js";
 import { signaler } from "./messages.js";
-import { fermerPanneau, panneauOuvert, surPanneau } from "./panneaux.js";
+import { fermerPanneau, ouvrirPanneau, panneauOuvert, surPanneau } from "./panneaux.js";
 import { MODES } from "./entete.js";
 import { section } from "./volet.js";
 
@@ -26,6 +26,7 @@ const COPIE_AFFICHEE_MS = 4000;
 
 let ecran = null;
 let ouvert = null; // identifier of the exchange shown, or null
+let retour = null; // the panel that the screen was opened from, given back when it closes
 let attente = null; // {identifiant, evenements, enVol} while its debrief is being written
 // Debriefs still being written when their screen was closed: their end is told in a notice.
 const enFond = new Set();
@@ -385,12 +386,23 @@ export function fermerDebrief() {
   attente = null;
   ecran.hidden = true;
   vider(corps());
-  if (!panneauOuvert()) couvrir(false);
+  if (retour) {
+    // The panel gives the focus back, when it closes, to what had it when it opened.
+    document.getElementById("ouvrir-panneaux")?.focus();
+    ouvrirPanneau(retour);
+  }
+  else if (!panneauOuvert()) couvrir(false);
+  retour = null;
 }
 
-// Shows the debrief of the exchange `identifiant` (waiting for it when it is being written).
-export function ouvrirDebrief(identifiant) {
+// Shows the debrief of the exchange `identifiant` (waiting for it when it is being written);
+// `depuis`, a panel's name, is where its back button leads.
+export function ouvrirDebrief(identifiant, depuis = null) {
   if (panneauOuvert()) fermerPanneau();
+  retour = depuis;
+  const fermer = ecran.querySelector(".debrief-fermer");
+  fermer.textContent = depuis === "historique" ? "← Historique" : "← Direct";
+  fermer.title = depuis === "historique" ? "Revenir à l'historique (Échap)" : "Revenir au direct (Échap)";
   if (attente && attente.identifiant !== String(identifiant)) enFond.add(attente.identifiant);
   ouvert = String(identifiant);
   enFond.delete(ouvert);
@@ -398,7 +410,7 @@ export function ouvrirDebrief(identifiant) {
   ecran.hidden = false;
   couvrir(true);
   montrerAttente();
-  ecran.querySelector(".debrief-fermer").focus();
+  fermer.focus();
   return charger(ouvert, "debrief");
 }
 
@@ -413,7 +425,7 @@ function lierHistorique() {
           type: "button",
           classe: "bouton discret",
           texte: "Voir le débrief",
-          onclick: () => ouvrirDebrief(identifiant),
+          onclick: () => ouvrirDebrief(identifiant, "historique"),
         }),
       );
     }
