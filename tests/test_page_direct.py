@@ -580,4 +580,18 @@ def test_rien_ne_deborde_de_la_fenetre(page, taille, texte, theme):  # noqa: F81
     )
     assert debordes == []
     assert page.onglet.evaluate("document.documentElement.scrollWidth") <= taille["width"]
+    # At the usual text size each row of the header stays one line.
+    lignes = page.onglet.evaluate(
+        """() => [...document.querySelectorAll('.entete-ligne')].map((ligne) => {
+              let nombre = 0, bas = -Infinity;
+              for (const e of ligne.children) {
+                const r = e.getBoundingClientRect();
+                if (!r.width) continue;
+                if (r.top >= bas - 1) nombre += 1;
+                bas = Math.max(bas, r.bottom);
+              }
+              return nombre;
+            })"""
+    )
+    assert texte > 17 or lignes == [1, 1], lignes
     page.capture("direct-%s-%d" % (theme, texte), taille)
