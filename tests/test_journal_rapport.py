@@ -266,6 +266,7 @@ def test_debrief_de_reunion():
             [],
         ),
         ({"ameliorations": [None, "Parle moins vite"]}, ["- ", "- Parle moins vite"], []),
+        ({"ameliorations": [{"point": "Rythme", "comment": ""}]}, ["- **Rythme**"], []),
         ({"mail": "Bonjour Paul"}, ["## Mail de suivi", "**Objet : **", "Bonjour Paul"], []),
         ({"mail": {}, "signaux": None, "questions": None}, [], ["## Mail de suivi", "## Signaux"]),
         (

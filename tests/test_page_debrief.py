@@ -33,7 +33,11 @@ VENTE = {
         {"question": "Et le prix ?", "verdict": "a_retravailler", "ma_reponse": ""},
         {"question": "Un délai ?", "verdict": "non_capte", "ma_reponse": ""},
     ],
-    "ameliorations": [{"point": "Relance", "comment": "Propose une date"}],
+    "ameliorations": [
+        {"point": "Relance", "comment": "Propose une date"},
+        {"point": "Rythme", "comment": ""},
+        "Parle moins vite",
+    ],
     "signaux": ["Intérêt pour le volume"],
     "mail": {"objet": "Suite à notre appel", "corps": "Bonjour,\nVoici le devis."},
     "note": 7,
@@ -188,7 +192,8 @@ def test_le_detail_d_un_debrief_de_vente(page):  # noqa: F811
     expect(q.nth(1)).to_contain_text("Et le prix ?À retravailler réponse non captée")
     expect(q.nth(1).locator(".debrief-conseil")).to_have_count(0)
     expect(q.nth(2).locator(".debrief-reponse")).to_have_text("Non captée ")
-    expect(o.locator("#debrief")).to_contain_text("Relance : Propose une date")
+    ameliorations = o.locator(".volet-section", has_text="À améliorer").locator("li")
+    expect(ameliorations).to_have_text(["Relance : Propose une date", "Rythme", "Parle moins vite"])
     expect(o.locator(".debrief-autre-type, .debrief-local")).to_have_count(0)
     page.capture("debrief-vente")
     page.capture("debrief-vente", taille=PETIT)

@@ -148,9 +148,13 @@ function aFaire(identifiant, d) {
 }
 
 function ameliorations(d) {
-  const items = liste(d.ameliorations).filter((a) => a && typeof a === "object");
+  const items = liste(d.ameliorations).filter((a) => a !== null && a !== undefined);
   if (!items.length) return null;
-  const lignes = items.map((a) => [el("strong", { texte: texte(a.point) }), " : ", texte(a.comment)]);
+  const lignes = items.map((a) => {
+    if (typeof a !== "object") return texte(a);
+    const comment = texte(a.comment);
+    return [el("strong", { texte: texte(a.point) }), ...(comment ? [" : ", comment] : [])];
+  });
   return section("À améliorer", puces(lignes));
 }
 

@@ -86,10 +86,16 @@ void questions(Lignes& lignes, const socle::Json& d, bool reunion) {
 
 Lignes ameliorations(const socle::Json& d) {
   Lignes sortie;
-  for (const socle::Json& item : liste_de(champ_de(d, "ameliorations")))
-    sortie.push_back(item.is_object() ? "**" + texte_de_valeur(champ_de(item, "point")) +
-                                            "** : " + texte_de_valeur(champ_de(item, "comment"))
-                                      : texte_de_valeur(item));
+  for (const socle::Json& item : liste_de(champ_de(d, "ameliorations"))) {
+    if (!item.is_object()) {
+      sortie.push_back(texte_de_valeur(item));
+      continue;
+    }
+    std::string ligne = "**" + texte_de_valeur(champ_de(item, "point")) + "**";
+    if (const std::string comment = texte_de_valeur(champ_de(item, "comment")); !comment.empty())
+      ligne += " : " + comment;
+    sortie.push_back(std::move(ligne));
+  }
   return sortie;
 }
 
