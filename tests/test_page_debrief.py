@@ -32,6 +32,7 @@ VENTE = {
         },
         {"question": "Et le prix ?", "verdict": "a_retravailler", "ma_reponse": ""},
         {"question": "Un délai ?", "verdict": "non_capte", "ma_reponse": ""},
+        "Vous avez un stock ?",
     ],
     "ameliorations": [
         {"point": "Relance", "comment": "Propose une date"},
@@ -53,7 +54,13 @@ REUNION = {
     "a_faire": [],
     "points_cles": [],
     "questions": [
-        {"question": "Qui s'en charge ?", "verdict": "posee", "ma_reponse": "Marie", "conseil": "x"}
+        {
+            "question": "Qui s'en charge ?",
+            "verdict": "posee",
+            "ma_reponse": "Marie",
+            "conseil": "x",
+        },
+        "Et le budget ?",
     ],
     "signaux": ["Accord"],
     "mail": {"objet": "Compte rendu", "corps": "Bonjour à tous."},
@@ -192,6 +199,7 @@ def test_le_detail_d_un_debrief_de_vente(page):  # noqa: F811
     expect(q.nth(1)).to_contain_text("Et le prix ?À retravailler réponse non captée")
     expect(q.nth(1).locator(".debrief-conseil")).to_have_count(0)
     expect(q.nth(2).locator(".debrief-reponse")).to_have_text("Non captée ")
+    expect(q.nth(3)).to_have_text("Vous avez un stock ?")
     ameliorations = o.locator(".volet-section", has_text="À améliorer").locator("li")
     expect(ameliorations).to_have_text(["Relance : Propose une date", "Rythme", "Parle moins vite"])
     expect(o.locator(".debrief-autre-type, .debrief-local")).to_have_count(0)
@@ -207,7 +215,7 @@ def test_le_detail_d_un_debrief_de_vente(page):  # noqa: F811
 def test_un_debrief_de_reunion_ne_montre_que_les_questions(page):  # noqa: F811
     o = terminer(page, pret(REUNION))
     posees = o.locator(".volet-section", has=o.get_by_role("heading", name="Questions posées"))
-    expect(posees).to_contain_text("Qui s'en charge ?")
+    expect(posees.locator("li")).to_have_text(["Qui s'en charge ?", "Et le budget ?"])
     expect(posees).not_to_contain_text("Marie")
     expect(o.locator(".debrief-echelles")).to_have_text("Climat 3/5 · neutre")
     expect(o.locator("#debrief")).to_contain_text("Rien à faire après cet échange.")

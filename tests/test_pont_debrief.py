@@ -68,6 +68,10 @@ def test_etats_du_debrief(api):
     ecrire_journal()
     assert api.debrief(ID)["etat"] in ("en_cours", "pret")
     assert pret(api)["sans_ia"] is True
+    # A damaged file that holds no record is written again, not given as ready.
+    fichiers(journal)[0].write_text("[1, 2]", encoding="utf-8")
+    assert api.debrief(ID) == {"etat": "en_cours"}
+    assert pret(api)["sans_ia"] is True
 
 
 def test_debrief_en_cours_demande_deux_fois(compatible):  # noqa: F811

@@ -3,6 +3,7 @@ questions on them and keywords, against a loopback Anthropic service."""
 
 import json
 import pathlib
+import shutil
 import threading
 import time
 
@@ -173,6 +174,19 @@ def test_supprimer_un_echange_ou_tous(api):
 
     assert a.tout_effacer() is None
     assert noms() == ["archives", "reglages.json"]
+
+
+def test_tout_effacer_dit_quand_le_dossier_ne_se_lit_pas(api):
+    a = api()
+    shutil.rmtree(copilote.APPELS)
+    copilote.APPELS.write_text("pas un dossier", encoding="utf-8")
+    try:
+        with pytest.raises(OSError, match="^Le dossier des journaux « .* » ne peut pas être lu : "):
+            a.tout_effacer()
+        assert copilote.APPELS.read_text(encoding="utf-8") == "pas un dossier"
+    finally:
+        copilote.APPELS.unlink()
+        copilote.APPELS.mkdir()
 
 
 def test_tout_effacer_pendant_un_echange(api):

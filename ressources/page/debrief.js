@@ -159,7 +159,10 @@ function ameliorations(d) {
 }
 
 function questions(d) {
-  const items = liste(d.questions).filter((q) => q && typeof q === "object");
+  // A question given as a bare text is shown as the report shows it: the question alone.
+  const items = liste(d.questions)
+    .filter((q) => q !== null && q !== undefined)
+    .map((q) => (typeof q === "object" ? q : { question: q, seule: true }));
   if (!items.length) return null;
   if (d.mode === "reunion") return section("Questions posées", puces(items.map((q) => texte(q.question))));
   return section(
@@ -170,10 +173,12 @@ function questions(d) {
       items.map((q) => {
         const verdict = texte(q.verdict);
         const reponse = texte(q.ma_reponse);
+        const question = el("p", { classe: "debrief-question-texte", texte: texte(q.question) });
+        if (q.seule) return el("li", { classe: "debrief-question" }, question);
         return el(
           "li",
           { classe: "debrief-question", dataset: { verdict } },
-          el("p", { classe: "debrief-question-texte", texte: texte(q.question) }),
+          question,
           el(
             "p",
             { classe: "debrief-reponse" },

@@ -34,7 +34,9 @@ bool Api::assez_long(const fs::path& journal) {
 
 socle::Json Api::debrief(const std::string& identifiant) {
   const fs::path journal = fichier_echange(identifiant);
-  if (std::optional<socle::Json> d = lire_debrief(journal); d && valeur_renseignee(*d))
+  // A file that holds no record (damaged) is written again.
+  if (std::optional<socle::Json> d = lire_debrief(journal);
+      d && d->is_object() && valeur_renseignee(*d))
     return {{"etat", "pret"}, {"debrief", std::move(*d)}};
   if (c_.debriefs().contient(identifiant)) return etat_du_debrief("en_cours");
   if (!assez_long(journal)) return etat_du_debrief("trop_court");

@@ -1,5 +1,4 @@
 // Past exchanges: their list, one read in full, their deletion, and questions on them.
-#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -241,16 +240,22 @@ void Api::supprimer_echange(const std::string& identifiant) const {
 }
 
 void Api::tout_effacer() const {
-  std::vector<std::pair<int, fs::path>> fichiers;
-  std::error_code erreur;
-  for (fs::directory_iterator entree(chemins().appels, erreur);
-       !erreur && entree != fs::directory_iterator(); entree.increment(erreur))
-    if (const auto sorte = sorte_a_effacer(socle::texte_du_chemin(entree->path().filename())))
-      fichiers.emplace_back(*sorte, entree->path());
-  // Journals first: an exchange half deleted is then no longer listed.
-  std::stable_sort(fichiers.begin(), fichiers.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [sorte, fichier] : fichiers) supprimer(fichier);
+  // The journals first, so that an exchange half deleted is no longer listed; then the files
+  // beside them, listed again: a debrief saved meanwhile is among them, or saw its journal gone
+  // and took its files back.
+  for (const bool journaux : {true, false}) {
+    std::vector<fs::path> fichiers;
+    std::error_code erreur;
+    for (fs::directory_iterator entree(chemins().appels, erreur);
+         !erreur && entree != fs::directory_iterator(); entree.increment(erreur))
+      if (const auto sorte = sorte_a_effacer(socle::texte_du_chemin(entree->path().filename()));
+          sorte && (*sorte == 0) == journaux)
+        fichiers.push_back(entree->path());
+    if (erreur && erreur != std::errc::no_such_file_or_directory)
+      throw socle::ErreurFichier(socle::echec_de_fichier(
+          "Le dossier des journaux", chemins().appels, socle::Operation::lire, erreur));
+    for (const fs::path& fichier : fichiers) supprimer(fichier);
+  }
 }
 
 void Api::ouvrir_historique() const {
