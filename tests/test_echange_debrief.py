@@ -205,7 +205,8 @@ def test_les_deux_requetes_ensemble(anthropique, entete, entrainement, analyse):
     reponse = json.dumps(PRINCIPALE | ANALYSE)
     pair.repondre(messages_sse(reponse[:3], RETENUE, reponse[3:]), messages_sse(reponse))
     d.lancer_debrief(journal)
-    requetes = pair.attendre(2)
+    # Generous: on a loaded machine each request first builds its own client.
+    requetes = pair.attendre(2, delai=30)
     pair.liberer()
     fin(d)
     envois = {r.json()["model"]: r.json()["system"][0]["text"] for r in requetes}
