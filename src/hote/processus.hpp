@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-/// Child processes, through the interpreter's `subprocess` and `shutil`, and on POSIX systems
-/// the detached start that the interpreter has no safe way to make from a threaded process.
+/// Child processes, through the interpreter's `subprocess` and `shutil`.
 namespace hote::processus {
 
 /// Starts `commande` (the program, then its arguments) in a session of its own, with its
