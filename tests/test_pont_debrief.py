@@ -8,10 +8,9 @@ import time
 import pytest
 
 import copilote
-from doubles.lanceur import Application
+from doubles.lanceur import fermeture_pendant_une_attente
 from doubles.orchestre import orchestre  # noqa: F401  (fixture)
 from doubles.ouvreur import ouvreur  # noqa: F401  (fixture)
-from doubles.pair_http import PairHttp, Reponse
 from doubles.pair_ia import RETENUE, chat_sse
 from doubles.usage import EvenementsUsage
 from test_echange_debrief import ENTETE, ID, LIGNES, PRINCIPALE, ecrire_journal, fichiers, fin
@@ -190,17 +189,8 @@ def test_refaire_un_debrief_qui_ne_part_pas(api):
 def test_fermer_la_fenetre_pendant_un_debrief(tmp_path):
     """The window closed while a debrief's analysis waits on the engine: the process ends at
     once."""
-    with PairHttp(Reponse(retenue=True)) as muet:
-        reglages = {"moteur": "compatible", "compatible": {"url": f"{muet.url}/v1", "modele": "m"}}
-        appels = tmp_path / "donnees" / "appels"
-        appels.mkdir(parents=True)
-        (appels / f"{ID}.txt").write_text("\n".join([ENTETE, *LIGNES]) + "\n", encoding="utf-8")
-        (tmp_path / "donnees" / "reglages.json").write_text(json.dumps(reglages))
-        with Application(tmp_path) as appli:
-            appli.pret()
-            appli.js(f"window.pywebview.api.debrief('{ID}'); true")
-            muet.attendre(1, delai=30)
-            debut = time.monotonic()
-            appli.fermer()
-            assert appli.fin() == 0
-            assert time.monotonic() - debut < 3
+    journal = "\n".join([ENTETE, *LIGNES]) + "\n"
+    statut, duree = fermeture_pendant_une_attente(
+        tmp_path, {f"{ID}.txt": journal}, f"debrief('{ID}')"
+    )
+    assert statut == 0 and duree < 3

@@ -12,10 +12,9 @@ import keyring.errors
 import pytest
 
 import copilote
-from doubles.lanceur import Application
+from doubles.lanceur import fermeture_pendant_une_attente
 from doubles.orchestre import orchestre  # noqa: F401  (fixture)
 from doubles.ouvreur import ouvreur  # noqa: F401  (fixture)
-from doubles.pair_http import PairHttp, Reponse
 from doubles.pair_ia import RETENUE, erreur_anthropic, messages_sse
 from doubles.pair_ia import service_anthropic  # noqa: F401  (fixture `anthropic`)
 from doubles.usage import EvenementsUsage
@@ -328,21 +327,12 @@ def test_la_fermeture_n_attend_pas_l_ia(api, pair, methode):
 
 @pytest.mark.parametrize("appel", ["demander_historique('Et Durand ?')", "mots_cles('Un texte.')"])
 def test_fermer_la_fenetre_pendant_que_l_ia_reflechit(tmp_path, appel):
-    with PairHttp(Reponse(retenue=True)) as muet:
-        reglages = {"moteur": "compatible", "compatible": {"url": f"{muet.url}/v1", "modele": "m"}}
-        appels = tmp_path / "donnees" / "appels"
-        appels.mkdir(parents=True)
-        (appels / "2024-05-02_090000.txt").write_text("=== Appel · x ===\n", encoding="utf-8")
-        (appels / "2024-05-02_090000-debrief.json").write_text('{"resume": "Signé."}')
-        (tmp_path / "donnees" / "reglages.json").write_text(json.dumps(reglages))
-        with Application(tmp_path) as appli:
-            appli.pret()
-            appli.js(f"window.pywebview.api.{appel}; true")
-            muet.attendre(1, delai=30)
-            debut = time.monotonic()
-            appli.fermer()
-            assert appli.fin() == 0
-            assert time.monotonic() - debut < 3
+    journaux = {
+        "2024-05-02_090000.txt": "=== Appel · x ===\n",
+        "2024-05-02_090000-debrief.json": '{"resume": "Signé."}',
+    }
+    statut, duree = fermeture_pendant_une_attente(tmp_path, journaux, appel)
+    assert statut == 0 and duree < 3
 
 
 # --- keywords ----------------------------------------------------------------------------------

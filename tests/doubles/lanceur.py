@@ -288,6 +288,29 @@ def traces_du_journal(dossier) -> list[str]:
     return types
 
 
+def fermeture_pendant_une_attente(dossier: Path, journaux: dict[str, str], appel: str):
+    """The real window on a compatible service that never answers, closed once `appel` (a
+    bridge call, as the page writes it) has reached that service: the exit status and how long
+    the process took to end from the closing. `journaux`: the journal folder's files by name."""
+    # Imported here: the application's process runs this file too, without the doubles.
+    from doubles.pair_http import PairHttp, Reponse
+
+    with PairHttp(Reponse(retenue=True)) as muet:
+        reglages = {"moteur": "compatible", "compatible": {"url": f"{muet.url}/v1", "modele": "m"}}
+        appels = dossier / "donnees" / "appels"
+        appels.mkdir(parents=True)
+        for nom, texte in journaux.items():
+            (appels / nom).write_text(texte, encoding="utf-8")
+        (dossier / "donnees" / "reglages.json").write_text(json.dumps(reglages))
+        with Application(dossier) as appli:
+            appli.pret()
+            appli.js(f"window.pywebview.api.{appel}; true")
+            muet.attendre(1, delai=30)
+            debut = time.monotonic()
+            appli.fermer()
+            return appli.fin(), time.monotonic() - debut
+
+
 # What the desktop's own libraries log on their own: "(Tavelune:PID): …", and GLib warnings of
 # the web process, "** (WebKitWebProcess:PID): WARNING **: …".
 _DU_BUREAU = re.compile(r"^(\*\* )?\([\w.-]+:\d+\): ")
