@@ -61,27 +61,6 @@ nb::dict entree_python(const EntreeJournal& entree) {
   return d;
 }
 
-nb::dict resume_python(const ResumeEchange& r) {
-  nb::dict d;
-  d["id"] = texte_python(r.id);
-  d["jour"] = texte_python(r.jour);
-  d["jour_libelle"] = texte_python(r.jour_libelle);
-  d["debut"] = texte_python(r.debut);
-  d["fin"] = texte_python(r.fin);
-  d["duree"] = r.duree;
-  d["mode"] = texte_python(r.mode);
-  d["reponses"] = r.reponses;
-  d["phrases"] = r.phrases;
-  d["apercu"] = texte_python(r.apercu);
-  d["compte_rendu"] = r.compte_rendu;
-  d["debrief"] = r.debrief;
-  d["titre"] = hote::vers_python(r.titre);
-  d["note"] = hote::vers_python(r.note);
-  d["humeur"] = hote::vers_python(r.humeur);
-  d["a_faire_restants"] = r.a_faire_restants;
-  return d;
-}
-
 std::vector<std::string> textes(const socle::Json& liste) {
   std::vector<std::string> sortie;
   for (const socle::Json& element : liste_de(liste)) sortie.push_back(texte_de_valeur(element));
@@ -176,7 +155,7 @@ void enregistrer_journal(nb::module_& module) {
           nb::gil_scoped_release sans_gil;
           resume = copilote::resume_echange(fichier, socle::date_locale(socle::Horloge::date()));
         }
-        return resume ? nb::object(resume_python(*resume)) : nb::none();
+        return resume ? hote::vers_python(resume_en_json(*resume)) : nb::none();
       },
       nb::arg("fichier"));
 

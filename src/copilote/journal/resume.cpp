@@ -125,4 +125,23 @@ std::optional<ResumeEchange> resume_echange(const std::filesystem::path& fichier
   return resume;
 }
 
+socle::Json resume_en_json(const ResumeEchange& r) {
+  return socle::Json{{"id", r.id},
+                     {"jour", r.jour},
+                     {"jour_libelle", r.jour_libelle},
+                     {"debut", r.debut},
+                     {"fin", r.fin},
+                     {"duree", r.duree},
+                     {"mode", r.mode},
+                     {"reponses", r.reponses},
+                     {"phrases", r.phrases},
+                     {"apercu", r.apercu},
+                     {"compte_rendu", r.compte_rendu},
+                     {"debrief", r.debrief},
+                     {"titre", r.titre},
+                     {"note", r.note},
+                     {"humeur", r.humeur},
+                     {"a_faire_restants", r.a_faire_restants}};
+}
+
 }  // namespace copilote

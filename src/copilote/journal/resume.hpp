@@ -35,4 +35,7 @@ struct ResumeEchange {
 std::optional<ResumeEchange> resume_echange(const std::filesystem::path& fichier,
                                             const socle::DateLocale& aujourd_hui);
 
+/// The summary as the page and the debrief's report read it, under the members' names.
+socle::Json resume_en_json(const ResumeEchange& r);
+
 }  // namespace copilote

@@ -45,8 +45,7 @@ bool journal_present(const fs::path& journal) {
 
 socle::Json date_du_rapport(const fs::path& journal) {
   const auto resume = resume_echange(journal, socle::date_locale(socle::Horloge::date()));
-  if (!resume) return {{"jour_libelle", ""}, {"debut", ""}, {"fin", ""}};
-  return {{"jour_libelle", resume->jour_libelle}, {"debut", resume->debut}, {"fin", resume->fin}};
+  return resume ? resume_en_json(*resume) : socle::Json::object();
 }
 
 }  // namespace

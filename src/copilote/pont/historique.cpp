@@ -49,25 +49,6 @@ constexpr std::size_t PHRASES_MAXIMUM = 4;
 constexpr std::size_t MOTS_PAR_LIGNE = 7;
 constexpr std::string_view MARQUES_DE_LISTE = " \t•-*";
 
-Json resume_en_json(const ResumeEchange& r) {
-  return Json{{"id", r.id},
-              {"jour", r.jour},
-              {"jour_libelle", r.jour_libelle},
-              {"debut", r.debut},
-              {"fin", r.fin},
-              {"duree", r.duree},
-              {"mode", r.mode},
-              {"reponses", r.reponses},
-              {"phrases", r.phrases},
-              {"apercu", r.apercu},
-              {"compte_rendu", r.compte_rendu},
-              {"debrief", r.debrief},
-              {"titre", r.titre},
-              {"note", r.note},
-              {"humeur", r.humeur},
-              {"a_faire_restants", r.a_faire_restants}};
-}
-
 Json entree_en_json(const EntreeJournal& entree) {
   Json e{{"heure", entree.heure},
          {"genre", std::string(nom_du_genre(entree.genre))},
