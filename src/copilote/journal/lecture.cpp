@@ -163,4 +163,13 @@ std::optional<socle::Json> lire_debrief(const std::filesystem::path& journal) {
   }
 }
 
+socle::Json entree_en_json(const EntreeJournal& entree) {
+  socle::Json e{{"heure", entree.heure},
+                {"genre", std::string(nom_du_genre(entree.genre))},
+                {"qui", entree.qui},
+                {"texte", entree.texte}};
+  if (entree.latence) e["latence"] = *entree.latence;
+  return e;
+}
+
 }  // namespace copilote

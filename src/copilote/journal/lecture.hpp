@@ -21,6 +21,8 @@ std::vector<EntreeJournal> entrees_du_texte(std::string_view texte);
 std::vector<EntreeJournal> entrees_des_lignes(const std::vector<std::string_view>& lignes);
 /// The entries of a journal file. Throws socle::ErreurFichier.
 std::vector<EntreeJournal> lire_journal(const std::filesystem::path& fichier);
+/// An entry as the page reads it: {heure, genre, qui, texte} and `latence` when it has one.
+socle::Json entree_en_json(const EntreeJournal& entree);
 
 /// Each entry's time in seconds from the midnight before `depart` (seconds since midnight; by
 /// default the first entry's time). The first entry is read forward from `depart`, or at most

@@ -19,11 +19,6 @@
 namespace copilote {
 namespace {
 
-nb::str texte_python(std::string_view texte) {
-  return nb::steal<nb::str>(
-      PyUnicode_DecodeUTF8(texte.data(), static_cast<Py_ssize_t>(texte.size()), "replace"));
-}
-
 constexpr int PROFONDEUR_MAX = 200;
 
 /// A value as the records hold it. What JSON cannot hold (a set, a date, any other object)
@@ -49,16 +44,6 @@ socle::Json valeur(nb::handle objet, int profondeur = 0) {
       PyFloat_Check(objet.ptr()) || PyUnicode_Check(objet.ptr()))
     return hote::depuis_python(objet);
   return nb::cast<std::string>(nb::str(objet));
-}
-
-nb::dict entree_python(const EntreeJournal& entree) {
-  nb::dict d;
-  d["heure"] = texte_python(entree.heure);
-  d["genre"] = texte_python(nom_du_genre(entree.genre));
-  d["qui"] = texte_python(entree.qui);
-  d["texte"] = texte_python(entree.texte);
-  if (entree.latence) d["latence"] = *entree.latence;
-  return d;
 }
 
 std::vector<std::string> textes(const socle::Json& liste) {
@@ -126,7 +111,8 @@ void enregistrer_journal(nb::module_& module) {
           entrees = copilote::lire_journal(fichier);
         }
         nb::list liste;
-        for (const EntreeJournal& entree : entrees) liste.append(entree_python(entree));
+        for (const EntreeJournal& entree : entrees)
+          liste.append(hote::vers_python(entree_en_json(entree)));
         return liste;
       },
       nb::arg("fichier"));

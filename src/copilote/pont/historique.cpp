@@ -49,15 +49,6 @@ constexpr std::size_t PHRASES_MAXIMUM = 4;
 constexpr std::size_t MOTS_PAR_LIGNE = 7;
 constexpr std::string_view MARQUES_DE_LISTE = " \t•-*";
 
-Json entree_en_json(const EntreeJournal& entree) {
-  Json e{{"heure", entree.heure},
-         {"genre", std::string(nom_du_genre(entree.genre))},
-         {"qui", entree.qui},
-         {"texte", entree.texte}};
-  if (entree.latence) e["latence"] = *entree.latence;
-  return e;
-}
-
 /// One journal that cannot be read does not hide the others: it is said, and left out.
 void laisser_de_cote(const socle::ErreurFichier& erreur) {
   signaler_echec("historique",
